@@ -1,0 +1,11 @@
+#pragma once
+
+namespace crashreporter {
+
+// Installs the process-wide crash handler. On a fatal fault it writes a dump
+// into "../dmp/<yyyy_MM_dd_hh_mm_ss>.dmp" (relative to the current directory
+// at the time of the crash) and lets the process end as it would have.
+// Nothing is logged and nothing is shown. Each platform has its own source.
+void install();
+
+} // namespace crashreporter

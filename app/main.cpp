@@ -1,0 +1,38 @@
+#include "app/crashreporter.h"
+#include "app/logfile.h"
+#include "app/translation.h"
+#include "ui/qwindowbase.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QTranslator>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+int main(int argc, char *argv[])
+{
+    crashreporter::install();
+    logfile::install();
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+#ifdef Q_OS_UNIX
+    // The help page's web engine refuses to start as root with its sandbox on.
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
+
+    QApplication app(argc, argv);
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
+
+    QTranslator translator;
+    translator.load(translationFileFor(QLocale()));
+    app.installTranslator(&translator);
+
+    QWindowBase window(nullptr);
+    window.setWindowIcon(QIcon(QPixmap(QStringLiteral(":/images/logo_title.png"))));
+    window.show();
+
+    return app.exec();
+}

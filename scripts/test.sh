@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs the whole test suite under a
+# virtual X server (the help page's web view needs a real one).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+export QTWEBENGINE_DISABLE_SANDBOX=1
+cd build
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j2
