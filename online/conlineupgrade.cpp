@@ -28,7 +28,9 @@ const char *const kTokenPath = "/derez/v1.0/token/get";
 const char *const kVersionPath = "/derez/v1.0/ota/version/get";
 constexpr int kStallCheckMs = 30000;
 constexpr qint64 kMinPackageBytes = 1024;
+#ifdef Q_OS_WIN
 constexpr int kAfterCloseMs = 400;
+#endif
 
 QByteArray toIndentedJson(const QJsonObject &object)
 {
@@ -402,7 +404,7 @@ int COnlineUpgrade::slotDownload()
         QFile::remove(m_strFilePath);
     }
 
-    if (!m_pFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!m_pFile->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         delete m_pFile;
         m_pFile = nullptr;
         failDownload(CDeviceUpgradeBean::DownloadFailed);
@@ -503,7 +505,11 @@ void COnlineUpgrade::slotNetReplyFinished()
         m_pFile->close();
         delete m_pFile;
         m_pFile = nullptr;
+#ifdef Q_OS_WIN
+        // Gives scanners that open a freshly closed file time to let go of it
+        // before the rename.
         QThread::msleep(timescale::ms(kAfterCloseMs));
+#endif
     }
     if (m_pCheckTimer->isActive())
         m_pCheckTimer->stop();
