@@ -56,7 +56,9 @@ Widget::Widget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
     m_overlayLabel->hide();
 
     m_overlayText = new QLabel(this);
-    m_overlayText->setStyleSheet(QStringLiteral("color: rgba(245, 245, 245);"));
+    // rgb, not rgba: a colour given as rgba without its alpha is rejected by
+    // the style sheet parser and would leave the text black on the dark layer.
+    m_overlayText->setStyleSheet(QStringLiteral("color: rgb(245, 245, 245);"));
     m_overlayText->setText(tr("The upgrade process may take 3-5 minutes,please wait..."));
     m_overlayText->setAlignment(Qt::AlignCenter);
     m_overlayText->hide();

@@ -81,15 +81,17 @@ protected:
 
 private slots:
     void on_pushButton_export_clicked();
-    void on_helpmanual_slots();
     void on_btnSelectFile_clicked();
     void on_btnUpgrade_clicked();
-    void on_showLabeTimer_out();
     void on_btnFindNewVer_clicked();
     void on_btnCheckUpdate_clicked();
     void on_btnClear_clicked();
 
 private:
+    // Called directly or by a timer, not by name from the form.
+    void on_helpmanual_slots();
+    void on_showLabeTimer_out();
+
     int findDevice();
     void scaleDevicePicture();
     void loadDevicePicture(const QString &path);
