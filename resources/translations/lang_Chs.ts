@@ -42,6 +42,26 @@
         <source>@context:COnlineUpgradeForm</source>
         <translation type="obsolete">@context:COnlineUpgradeForm</translation>
     </message>
+    <message>
+        <source>Upgrade</source>
+        <translation>升级</translation>
+    </message>
+    <message>
+        <source>Current Version</source>
+        <translation>当前版本</translation>
+    </message>
+    <message>
+        <source>Discovery Version</source>
+        <translation>发现版本</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>正在下载...</translation>
+    </message>
+    <message>
+        <source>Start upgrade</source>
+        <translation>开始升级</translation>
+    </message>
 </context>
 <context>
     <name>DialogTitle</name>
