@@ -2,6 +2,7 @@
 #include "cloudfixture.h"
 #include "device/timescale.h"
 #include "online/conlineupgrade.h"
+#include "online/onlineoutcome.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -55,6 +56,7 @@ private slots:
     void firstCheckAndTokenReuse();
     void checkOutcome_data();
     void checkOutcome();
+    void mainPageOutcomes();
     void download_data();
     void download();
     void hostileNamesStayInFolder_data();
@@ -229,6 +231,37 @@ void TstCloudClient::checkOutcome()
     QVERIFY2(log.countStartingWith(logged) > 0, qPrintable(log.lines().join('\n')));
     if (!trustCa)
         QVERIFY(log.countStartingWith(QStringLiteral("TLS error:")) > 0);
+}
+
+void TstCloudClient::mainPageOutcomes()
+{
+    CloudFixture f;
+    QVERIFY(f.start());
+    COnlineUpgrade client;
+    QSignalSpy finished(&client, &COnlineUpgrade::sigCheckUpdateFinish);
+    auto controlsAfterCheck = [&] {
+        const int before = finished.size();
+        client.CheckUpdate(QStringLiteral("1.0.0"));
+        if (!finished.wait(10000) || finished.size() != before + 1)
+            return onlineoutcome::Controls{"no outcome", false, false, false};
+        return onlineoutcome::afterCheck(client.GetUpgradeBean().nStatus,
+                                         finished.last().at(0).toString());
+    };
+
+    f.emulator.config().offeredUrl = f.emulator.packageUrl(QStringLiteral("pkg.zip"));
+    onlineoutcome::Controls c = controlsAfterCheck();
+    QCOMPARE(c.findNewVerText, "Find a new version and upgrade it>");
+    QVERIFY(c.findNewVerEnabled && c.newVersionMarkerVisible && !c.checkButtonVisible);
+
+    f.emulator.config().offeredUrl.clear();
+    c = controlsAfterCheck();
+    QCOMPARE(c.findNewVerText, "Is the latest version");
+    QVERIFY(!c.findNewVerEnabled && !c.newVersionMarkerVisible && c.checkButtonVisible);
+
+    f.emulator.config().versionStatus = 500;
+    c = controlsAfterCheck();
+    QCOMPARE(c.findNewVerText, "Network exception");
+    QVERIFY(!c.findNewVerEnabled && !c.newVersionMarkerVisible && c.checkButtonVisible);
 }
 
 void TstCloudClient::download_data()
@@ -478,5 +511,5 @@ void TstCloudClient::stallReportedWithoutStopping()
     QCOMPARE(done.size(), reports);
 }
 
-QTEST_MAIN(TstCloudClient)
+QTEST_GUILESS_MAIN(TstCloudClient)
 #include "tst_cloudclient.moc"
