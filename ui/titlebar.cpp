@@ -224,7 +224,9 @@ int TitleBar::restoredLeft(int cursorX, int maxWidth, int normalWidth)
 void TitleBar::mouseMoveEvent(QMouseEvent *event)
 {
     QWidget *top = window();
-    if (m_dragging) {
+    // A release over a tab never reaches the bar, so the flag alone may be
+    // stale: the left button must still be held.
+    if (m_dragging && (event->buttons() & Qt::LeftButton)) {
         if (top->isMaximized()) {
             const int maxWidth = top->width();
             const QPoint cursor = event->globalPos();

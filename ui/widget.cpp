@@ -24,6 +24,7 @@ constexpr int kBannerMs = 10000;
 constexpr int kBannerWidth = 120;
 constexpr int kBannerHeight = 25;
 constexpr int kBannerTop = 10;
+constexpr int kBannerPadding = 10;
 constexpr int kOverlayTextWidth = 500;
 constexpr int kOverlayTextHeight = 50;
 
@@ -63,9 +64,7 @@ Widget::Widget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
     m_overlayText->setAlignment(Qt::AlignCenter);
     m_overlayText->hide();
 
-    // Sized at once, so that the first verdict is centred like every later one.
     m_resultBanner = new QLabel(this);
-    m_resultBanner->resize(kBannerWidth, kBannerHeight);
     m_resultBanner->hide();
 
     m_bannerTimer = new QTimer(this);
@@ -251,7 +250,10 @@ void Widget::showResultBanner(bool success)
         m_resultBanner->setStyleSheet(
             QStringLiteral("background-color: rgb(254,236,236); color:rgb(247, 135, 135);"));
     }
-    m_resultBanner->setGeometry(width() / 2 - m_resultBanner->width() / 2, kBannerTop, kBannerWidth,
+    // 120 pixels wide, wider when the verdict text would not fit; centred.
+    const int textWidth = m_resultBanner->fontMetrics().horizontalAdvance(m_resultBanner->text());
+    const int bannerWidth = qMax(kBannerWidth, textWidth + 2 * kBannerPadding);
+    m_resultBanner->setGeometry(width() / 2 - bannerWidth / 2, kBannerTop, bannerWidth,
                                 kBannerHeight);
     m_resultBanner->setAlignment(Qt::AlignCenter);
     m_resultBanner->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,18 @@
 #include <unistd.h>
 #endif
 
+namespace
+{
+class CountingWidget : public Widget
+{
+public:
+    int released = 0;
+
+protected:
+    void releaseSettingsPage() override { ++released; }
+};
+} // namespace
+
 // The help page really loads the help files beside the executable (the build
 // copies res/ next to this test). Needs a real X server for the web engine.
 class TestHelpPage : public QObject
@@ -57,7 +69,7 @@ private slots:
                                                   QStringLiteral("/res/") + file);
         QCOMPARE(Widget::helpPageUrl(QLocale()), expected);
 
-        Widget page;
+        CountingWidget page;
         page.resize(1000, 700);
         page.show();
         QVERIFY(page.findChildren<QWebEngineView *>().isEmpty()); // made on first use
@@ -67,6 +79,7 @@ private slots:
         QWebEngineView *view = views.first();
         QCOMPARE(view->parentWidget()->objectName(), QStringLiteral("page_3"));
         QCOMPARE(page.findChild<QStackedWidget *>("stackedWidget")->currentIndex(), 2);
+        QCOMPARE(page.released, 1); // the help page releases the settings page's camera
         QTRY_COMPARE_WITH_TIMEOUT(view->title(), title, 15000);
         QCOMPARE(view->url(), expected);
 

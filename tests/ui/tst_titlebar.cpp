@@ -180,6 +180,14 @@ private slots:
         QTest::mouseRelease(host.bar, Qt::LeftButton, {}, host.bar->mapFromGlobal(press));
         moveTo(host.bar, press + QPoint(90, 15), Qt::NoButton);
         QCOMPARE(host.window.pos(), start + QPoint(40, 15));
+
+        // A left click on a tab ends over the tab; a right-button drag after it
+        // does not move the window.
+        const QPoint moved = host.window.pos();
+        QTest::mouseClick(host.bar->updateTab(), Qt::LeftButton);
+        QTest::mousePress(host.bar, Qt::RightButton, {}, QPoint(400, 20));
+        moveTo(host.bar, host.bar->mapToGlobal(QPoint(480, 50)), Qt::RightButton);
+        QCOMPARE(host.window.pos(), moved);
     }
 
     void doubleClickTogglesMaximised()

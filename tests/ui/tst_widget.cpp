@@ -37,6 +37,18 @@ template <typename T> T *child(QWidget *page, const char *name)
     return found;
 }
 
+// 10 pixels from the top, 25 high, at least 120 wide, centred, and wide
+// enough for its text.
+void checkBannerPlace(QLabel *banner, int pageWidth)
+{
+    const QRect place = banner->geometry();
+    QCOMPARE(place.top(), 10);
+    QCOMPARE(place.height(), 25);
+    QVERIFY(place.width() >= 120);
+    QVERIFY(place.width() >= banner->fontMetrics().horizontalAdvance(banner->text()));
+    QVERIFY(qAbs(place.left() + place.width() / 2 - pageWidth / 2) <= 1);
+}
+
 } // namespace
 
 class TestWidget : public QObject
@@ -236,10 +248,12 @@ private slots:
         QLabel *banner = page.resultBanner();
         QVERIFY(banner->isVisible());
         QCOMPARE(banner->text(), QStringLiteral("Device upgrade failed"));
-        QCOMPARE(banner->geometry(), QRect(440, 10, 120, 25));
+        QVERIFY(banner->styleSheet().contains(QStringLiteral("rgb(254,236,236)")));
+        checkBannerPlace(banner, 1000);
         page.showResultBanner(true);
         QCOMPARE(banner->text(), QStringLiteral("Device upgrade succeeded"));
-        QCOMPARE(banner->geometry(), QRect(440, 10, 120, 25));
+        QVERIFY(banner->styleSheet().contains(QStringLiteral("rgb(242, 254, 235)")));
+        checkBannerPlace(banner, 1000);
         QCOMPARE(page.bannerTimer()->interval(), 10000);
         QVERIFY(page.bannerTimer()->isActive());
         timescale::divisor() = 1000;
