@@ -2,6 +2,9 @@
 #include "ui_widget.h"
 
 #include "device/timescale.h"
+#include "online/conlineupgrade.h"
+#include "online/conlineupgradeform.h"
+#include "online/onlineoutcome.h"
 #include "upgrade/cupdatemodelex.h"
 #include "upgrade/upgradehistory.h"
 
@@ -71,7 +74,15 @@ Widget::Widget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
     m_bannerTimer->setSingleShot(true);
     connect(m_bannerTimer, &QTimer::timeout, this, &Widget::on_showLabeTimer_out);
 
-    // The cloud client and the online dialog are created and wired here.
+    m_pOnlineUpgrade = new COnlineUpgrade(this);
+    connect(m_pOnlineUpgrade, &COnlineUpgrade::sigCheckUpdateFinish, this,
+            &Widget::on_CheckUpdate_finish, Qt::QueuedConnection);
+    connect(m_pOnlineUpgrade, &COnlineUpgrade::sigDownloadProgress, this,
+            &Widget::on_DownloadProgress, Qt::QueuedConnection);
+    connect(m_pOnlineUpgrade, &COnlineUpgrade::sigDownloadFinish, this, &Widget::on_DownloadFinish,
+            Qt::QueuedConnection);
+    m_pOnlineForm = new COnlineUpgradeForm(this);
+    connect(m_pOnlineForm, &COnlineUpgradeForm::sigStartDownload, this, &Widget::on_StartDownload);
 
     ui->btnUpgrade->setEnabled(false);
 
@@ -88,9 +99,8 @@ Widget::Widget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
 
     loadUpgradeHistory();
 
-    if (findDevice() == 1) {
-        // Ask the cloud client for a newer version than m_curVersion.
-    }
+    if (findDevice() == 1)
+        m_pOnlineUpgrade->CheckUpdate(m_curVersion);
 
     // The post-upgrade query timer is set up here.
 
@@ -319,10 +329,48 @@ void Widget::on_btnUpgrade_clicked()
 
 void Widget::on_btnFindNewVer_clicked()
 {
-    // Opens the online upgrade dialog.
+    CDeviceUpgradeBean bean = m_pOnlineUpgrade->GetUpgradeBean();
+    bean.strCurVersion = m_curVersion;
+    m_pOnlineForm->setUpgradeBean(bean);
+    m_pOnlineForm->exec();
 }
 
 void Widget::on_btnCheckUpdate_clicked()
 {
-    // Asks the cloud client for a newer version.
+    m_pOnlineUpgrade->CheckUpdate(m_curVersion);
+}
+
+void Widget::on_CheckUpdate_finish(QString url)
+{
+    qInfo() << "on_CheckUpdate_finish! strNewVersionUrl is " << url;
+    const onlineoutcome::Controls controls =
+        onlineoutcome::afterCheck(m_pOnlineUpgrade->GetUpgradeBean().nStatus, url);
+    ui->btnFindNewVer->setText(tr(controls.findNewVerText));
+    ui->btnFindNewVer->setEnabled(controls.findNewVerEnabled);
+    ui->btnFindNewVer->show();
+    ui->label_new_version->setVisible(controls.newVersionMarkerVisible);
+    ui->btnCheckUpdate->setVisible(controls.checkButtonVisible);
+}
+
+void Widget::on_StartDownload()
+{
+    m_pOnlineUpgrade->StartDownload();
+}
+
+void Widget::on_DownloadProgress(qint64 percent)
+{
+    m_pOnlineForm->setDownloadProgress(percent);
+}
+
+void Widget::on_DownloadFinish(bool ok, QString path)
+{
+    m_pOnlineForm->hide();
+    m_preVersion = m_curVersion;
+    m_newVersion = m_pOnlineUpgrade->GetUpgradeBean().strNewVersion;
+    if (ok) {
+        m_onlineUpgrade = true;
+        m_packagePath = path;
+        // The downloaded package goes through the same upgrade sequence as a
+        // local one.
+    }
 }

@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QWidget>
 
+class COnlineUpgrade;
+class COnlineUpgradeForm;
 class CUpdateModelEx;
 class QLabel;
 class QLocale;
@@ -57,6 +59,8 @@ public:
     QLabel *resultBanner() const { return m_resultBanner; }
     QTimer *bannerTimer() const { return m_bannerTimer; }
     const QList<CDeviceUpgradeBean> &upgradeHistory() const { return m_history; }
+    COnlineUpgrade *onlineClient() const { return m_pOnlineUpgrade; }
+    COnlineUpgradeForm *onlineForm() const { return m_pOnlineForm; }
 
 signals:
     void windowResize(int newW, int newH, int oldW, int oldH);
@@ -91,6 +95,11 @@ private:
     // Called directly or by a timer, not by name from the form.
     void on_helpmanual_slots();
     void on_showLabeTimer_out();
+    // Online upgrade: reports of the cloud client and the dialog's start.
+    void on_CheckUpdate_finish(QString url);
+    void on_StartDownload();
+    void on_DownloadProgress(qint64 percent);
+    void on_DownloadFinish(bool ok, QString path);
 
     int findDevice();
     void scaleDevicePicture();
@@ -126,6 +135,8 @@ private:
     QTimer *m_bannerTimer = nullptr;
     CUpdateModelEx *m_historyModel = nullptr;
     QList<CDeviceUpgradeBean> m_history;
+    COnlineUpgrade *m_pOnlineUpgrade = nullptr;
+    COnlineUpgradeForm *m_pOnlineForm = nullptr;
     bool m_onlineUpgrade = false;
     QString m_preVersion;
     QString m_newVersion;
