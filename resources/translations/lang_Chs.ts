@@ -140,6 +140,14 @@
         <translation type="obsolete">@context:Widget</translation>
     </message>
     <message>
+        <source>Network exception</source>
+        <translation>网络异常</translation>
+    </message>
+    <message>
+        <source>Is the latest version</source>
+        <translation>已是最新版本</translation>
+    </message>
+    <message>
         <source>Version</source>
         <translation>版本</translation>
     </message>
