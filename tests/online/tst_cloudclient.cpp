@@ -64,6 +64,8 @@ private slots:
     void existingFinalFile_data();
     void existingFinalFile();
     void untrustedDownloadServer();
+    void downloadAskedWithNothingOffered();
+    void downloadRequestOutlivesFailedTokenStep();
     void stallReportedWithoutStopping();
 
 private:
@@ -469,6 +471,52 @@ void TstCloudClient::untrustedDownloadServer()
     QVERIFY(untrusted.requests().isEmpty());
     QVERIFY(log.countStartingWith(QStringLiteral("TLS error:")) > 0);
     QVERIFY(log.countStartingWith(QStringLiteral("Download Reply Error, errorCode: ")) > 0);
+}
+
+void TstCloudClient::downloadAskedWithNothingOffered()
+{
+    CloudFixture f;
+    QVERIFY(f.start());
+    COnlineUpgrade client;
+    client.setDownloadDir(f.bag());
+    QVERIFY(check(client));
+    QSignalSpy checked(&client, &COnlineUpgrade::sigCheckUpdateFinish);
+    QSignalSpy done(&client, &COnlineUpgrade::sigDownloadFinish);
+    QSignalSpy served(&f.emulator, &CloudEmulator::requestReceived);
+    client.StartDownload();
+    QVERIFY(served.wait(10000));
+    QCOMPARE(served.last().at(1).toByteArray(), kVersionPath);
+    // The check ends without any signal and without a request for a package.
+    QTest::qWait(300);
+    QVERIFY(checked.isEmpty());
+    QVERIFY(done.isEmpty());
+    QCOMPARE(f.countRequests("GET"), 0);
+}
+
+void TstCloudClient::downloadRequestOutlivesFailedTokenStep()
+{
+    CloudFixture f;
+    QVERIFY(f.start());
+    f.emulator.config().offeredUrl = f.emulator.packageUrl(QStringLiteral("pkg.zip"));
+    f.emulator.config().packageData = packageBytes(4096);
+    f.emulator.config().challengeWithoutNonce = true;
+    COnlineUpgrade client;
+    client.setDownloadDir(f.bag());
+    QSignalSpy checked(&client, &COnlineUpgrade::sigCheckUpdateFinish);
+    QSignalSpy done(&client, &COnlineUpgrade::sigDownloadFinish);
+    client.CheckUpdate(QStringLiteral("1.0.0"));
+    QVERIFY(checked.wait(10000));
+    client.StartDownload();
+    QVERIFY(checked.wait(10000));
+    QCOMPARE(client.GetUpgradeBean().nStatus, 11);
+    QVERIFY(done.isEmpty());
+
+    // The next successful check of any kind starts the download asked for.
+    f.emulator.config().challengeWithoutNonce = false;
+    client.CheckUpdate(QStringLiteral("1.0.0"));
+    QVERIFY(done.wait(10000));
+    QVERIFY(done.last().at(0).toBool());
+    QCOMPARE(checked.size(), 2);
 }
 
 void TstCloudClient::stallReportedWithoutStopping()
