@@ -83,11 +83,18 @@ COnlineUpgrade::COnlineUpgrade(QObject *parent)
 
 COnlineUpgrade::~COnlineUpgrade()
 {
+    // Running replies die with their managers; nothing of theirs may reach
+    // this half-destroyed object.
+    if (m_pReply)
+        disconnect(m_pReply, nullptr, this, nullptr);
+    for (QNetworkAccessManager *manager :
+         {m_pTokenManager, m_pVersionManager, m_pDownloadManager}) {
+        if (manager)
+            disconnect(manager, nullptr, this, nullptr);
+        delete manager;
+    }
     delete m_pFile;
     delete m_pFileInfo;
-    delete m_pTokenManager;
-    delete m_pVersionManager;
-    delete m_pDownloadManager;
     delete m_pCheckTimer;
 }
 

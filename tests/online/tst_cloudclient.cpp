@@ -67,6 +67,7 @@ private slots:
     void downloadAskedWithNothingOffered();
     void downloadRequestOutlivesFailedTokenStep();
     void stallReportedWithoutStopping();
+    void destroyedDuringDownload();
 
 private:
     // Runs one check to its end; returns false when it did not end.
@@ -557,6 +558,24 @@ void TstCloudClient::stallReportedWithoutStopping()
     const int reports = done.size();
     QTest::qWait(1500);
     QCOMPARE(done.size(), reports);
+}
+
+void TstCloudClient::destroyedDuringDownload()
+{
+    CloudFixture f;
+    QVERIFY(f.start());
+    f.emulator.config().offeredUrl = f.emulator.packageUrl(QStringLiteral("pkg.zip"));
+    f.emulator.config().packageData = packageBytes(64 * 1024);
+    f.emulator.config().stallAtPercent = 50;
+    auto *client = new COnlineUpgrade;
+    client->setDownloadDir(f.bag());
+    QVERIFY(check(*client));
+    QSignalSpy progress(client, &COnlineUpgrade::sigDownloadProgress);
+    client->StartDownload();
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toLongLong() == 50, 8000);
+    delete client;
+    f.emulator.releaseStall();
+    QTest::qWait(200); // late network events find nothing to deliver to
 }
 
 QTEST_GUILESS_MAIN(TstCloudClient)
