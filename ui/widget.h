@@ -10,9 +10,11 @@
 #include <QUrl>
 #include <QWidget>
 
+class CameraCommands;
 class COnlineUpgrade;
 class COnlineUpgradeForm;
 class CUpdateModelEx;
+class DeviceLocator;
 class QLabel;
 class QLocale;
 class QMovie;
@@ -62,6 +64,10 @@ public:
     COnlineUpgrade *onlineClient() const { return m_pOnlineUpgrade; }
     COnlineUpgradeForm *onlineForm() const { return m_pOnlineForm; }
 
+    // The camera's discovery and commands, owned by the page.
+    DeviceLocator *deviceLocator() const { return m_locator; }
+    CameraCommands *cameraCommands() const { return m_commands; }
+
 signals:
     void windowResize(int newW, int newH, int oldW, int oldH);
     void uvcDeviceDown();
@@ -102,10 +108,14 @@ private:
     void on_DownloadFinish(bool ok, QString path);
 
     int findDevice();
+    // Takes over what a discovery found and shows it.
+    void showDiscovery(int mode);
     void scaleDevicePicture();
     void loadDevicePicture(const QString &path);
 
     Ui::Widget *ui;
+    CameraCommands *m_commands = nullptr;
+    DeviceLocator *m_locator = nullptr;
     QString m_packagePath;
 
 public:

@@ -3,6 +3,7 @@
 // window plugs and unplugs the camera.
 #include "platform/sim/simbackend.h"
 #include "platform/sim/simcontrolwindow.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/simfixture.h"
 #include "ui/qwindowbase.h"
 
@@ -19,6 +20,7 @@ class TstHotplugWindow : public QObject
 private slots:
     void forwardsNotifications();
     void controlWindowFollowsTheMainWindow();
+    void failedRegistrationsAreLogged();
 };
 
 void TstHotplugWindow::forwardsNotifications()
@@ -27,12 +29,15 @@ void TstHotplugWindow::forwardsNotifications()
     QWindowBase window;
     QSignalSpy changes(&window, &QWindowBase::usbDeviceUpOrDown);
     sim.camera().unplug();
+    // The page's discovery turns the event loop, so a notification that
+    // arrives meanwhile can be forwarded inside the handling of the one
+    // before it: the pairs are compared without their order.
     QTRY_COMPARE(changes.size(), 2);
-    QCOMPARE(changes[0], (QList<QVariant>{0, "2207", "0017"}));
-    QCOMPARE(changes[1], (QList<QVariant>{2, "", ""}));
+    QVERIFY(changes.mid(0, 2).contains(QList<QVariant>{0, "2207", "0017"}));
+    QVERIFY(changes.mid(0, 2).contains(QList<QVariant>{2, "", ""}));
     sim.camera().enterDrive(false);
     QTRY_COMPARE(changes.size(), 4);
-    QCOMPARE(changes[3][0].toInt(), 11);
+    QVERIFY(changes[2][0].toInt() == 11 || changes[3][0].toInt() == 11);
     // A test's simulator opens no control window.
     QVERIFY(!window.findChild<platform::sim::SimControlWindow *>());
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -60,9 +65,18 @@ void TstHotplugWindow::controlWindowFollowsTheMainWindow()
         controls->findChild<QPushButton *>("btnPlug")->click();
         QCOMPARE(camera.state(), SimCamera::State::Video);
         QTRY_COMPARE(changes.size(), 4);
-        QCOMPARE(changes[3], (QList<QVariant>{1, "2207", "0017"}));
+        QVERIFY(changes.mid(2, 2).contains(QList<QVariant>{1, "2207", "0017"}));
     }
     platform::setBackend(nullptr);
+}
+
+void TstHotplugWindow::failedRegistrationsAreLogged()
+{
+    SimFixture sim;
+    sim.camera().faults.failedRegistrations = 2;
+    LogCapture log;
+    QWindowBase window;
+    QCOMPARE(log.criticals().count("error \n"), 2);
 }
 
 QTEST_MAIN(TstHotplugWindow)

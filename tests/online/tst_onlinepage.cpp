@@ -32,7 +32,10 @@ void TstOnlinePage::checkOutcomes()
     auto *check = page.findChild<QPushButton *>("btnCheckUpdate");
     auto *marker = page.findChild<QLabel *>("label_new_version");
     QVERIFY(find && check && marker);
-    QVERIFY(find->isHidden() && marker->isHidden() && !check->isHidden());
+    // The simulated camera is found at start; its check offers nothing.
+    QCOMPARE(page.deviceMode, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(find->text(), QStringLiteral("Is the latest version"), 10000);
+    QVERIFY(marker->isHidden() && !check->isHidden());
 
     struct Step {
         bool offer;
@@ -73,7 +76,7 @@ void TstOnlinePage::offerDownloadAndHandOver()
     page.onlineClient()->setDownloadDir(f.bag());
     COnlineUpgradeForm *form = page.onlineForm();
     auto *find = page.findChild<QPushButton *>("btnFindNewVer");
-    QTest::mouseClick(page.findChild<QPushButton *>("btnCheckUpdate"), Qt::LeftButton);
+    // The check at start, for the simulated camera, finds the offer.
     QTRY_VERIFY_WITH_TIMEOUT(find->isEnabled() && !find->isHidden(), 10000);
 
     // The dialog runs modally; it is driven from inside its own event loop.
