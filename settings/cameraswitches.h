@@ -38,4 +38,12 @@ inline quint8 byteForIndex(Command command, int index)
     return inverted(command) ? 1 - second : second;
 }
 
+// Reads the setting's byte from the camera and returns its control index;
+// -1 when the read failed or the byte has no meaning.
+int readIndex(Command command);
+
+// Writes the byte for a control index; 0 on success, -1 when the camera did
+// not take it.
+int writeIndex(Command command, int index);
+
 } // namespace cameraswitches
