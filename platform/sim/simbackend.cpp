@@ -256,6 +256,7 @@ public:
 
     int bind(const VideoInput &input, std::unique_ptr<BoundDevice> *device) override
     {
+        ++m_camera->binds;
         if (m_camera->faults.bindFails)
             return ErrorFail;
         const bool isCamera = input.devicePath == m_camera->devicePath();
