@@ -1,7 +1,7 @@
 #include "settings/devicepath.h"
 #include "settings/imagecontrols.h"
 #include "settings/speakervolume.h"
-#include "tests/settings/logcapture.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/simfixture.h"
 
 #include <QtTest>
@@ -58,8 +58,9 @@ private slots:
         int shown = -1;
         QCOMPARE(image.readPowerLine(shown), ImageControls::PowerLineRead::Ok);
         QCOMPARE(shown, index);
-        QCOMPARE(log.lines(),
-                 QStringList{QStringLiteral("getPowerLineFrequency value: %1").arg(device - 1)});
+        QCOMPARE(
+            log.lines(),
+            QStringList{QStringLiteral("info getPowerLineFrequency value: %1").arg(device - 1)});
     }
 
     void failuresAreLoggedWithSignedCodes()
@@ -75,16 +76,17 @@ private slots:
             QCOMPARE(image.write(ImageControls::Contrast, 10), -1);
             QVector<ImageControls::Reading> readings;
             QVERIFY(!image.readProperties(readings));
-            QCOMPARE(log.lines(), QStringList({"pIBaseFilter == NULL", "pIBaseFilter == NULL"}));
+            QCOMPARE(log.criticals(),
+                     QStringList({"pIBaseFilter == NULL", "pIBaseFilter == NULL"}));
         }
         QVERIFY(image.bind());
         sim.camera().faults.powerLineFails = true;
         LogCapture log;
         QCOMPARE(image.writePowerLine(3), -1);
         QCOMPARE(image.readPowerLine(index), ImageControls::PowerLineRead::Failed);
-        QCOMPARE(log.lines(), QStringList({"GetLastError: 0", "devCtl.Value: 3",
-                                           " _pProcAmp->KsProperty error -7fffbffb",
-                                           " _pProcAmp->KsProperty error"}));
+        QCOMPARE(log.criticals(), QStringList({"GetLastError: 0", "devCtl.Value: 3",
+                                               " _pProcAmp->KsProperty error -7fffbffb",
+                                               " _pProcAmp->KsProperty error"}));
     }
 
     void bindFindsOnlyTheCamera()
@@ -108,7 +110,7 @@ private slots:
         sim.camera().unplug();
         LogCapture empty;
         QVERIFY(!image.bind());
-        QCOMPARE(empty.lines(), QStringList{"CreateClassEnumerator,hr: 1"});
+        QCOMPARE(empty.criticals(), QStringList{"CreateClassEnumerator,hr: 1"});
     }
 
     void oneFailedRangeLeavesTheOthersAndItsDefault()
@@ -122,7 +124,7 @@ private slots:
         LogCapture log;
         QVector<ImageControls::Reading> readings;
         QVERIFY(image.readProperties(readings));
-        QCOMPARE(log.lines(), QStringList{"Get Saturation Parameter Error."});
+        QCOMPARE(log.criticals(), QStringList{"Get Saturation Parameter Error."});
         QCOMPARE(readings.size(), 4);
         QCOMPARE(readings[0].property, ImageControls::Brightness);
         QCOMPARE(readings[1].property, ImageControls::Saturation);
@@ -214,7 +216,7 @@ private slots:
         QVERIFY(!speaker.volume(volume));
         QVERIFY(!speaker.setVolume(10));
         QCOMPARE(volume, 42);
-        QCOMPARE(log.lines(), QStringList({"pVolume == NULL", "pVolume == NULL"}));
+        QCOMPARE(log.criticals(), QStringList({"pVolume == NULL", "pVolume == NULL"}));
     }
 };
 
