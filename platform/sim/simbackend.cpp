@@ -423,7 +423,8 @@ QWidget *SimBackend::createPreview(QWidget *videoWidget)
     QPointer<SimCamera> camera(m_camera.get());
     auto source = [camera]() {
         SimPictureSettings picture;
-        if (!camera)
+        picture.live = camera && camera->state() == SimCamera::State::Video;
+        if (!picture.live)
             return picture;
         const auto place = [&](ProcAmp property) {
             const PropertyRange range = rangeOf(property);

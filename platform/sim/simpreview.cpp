@@ -75,6 +75,8 @@ QImage renderSimPicture(const SimPictureSettings &settings, const QSize &size, i
 {
     QImage scene(size.expandedTo(QSize(8, 8)), QImage::Format_RGB32);
     scene.fill(Qt::black);
+    if (!settings.live)
+        return scene;
     drawScene(scene, frame);
 
     const double brightness = (settings.brightness - 0.5) * 200.0; // -100..100 levels

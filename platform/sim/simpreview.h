@@ -15,6 +15,7 @@ struct SimPictureSettings {
     double sharpness = 0.5;
     bool mirror = false;
     bool light = false;
+    bool live = true; // false while the camera is not a capture device: a black picture
 };
 
 // One frame of the simulated camera's test picture: colour bars, a grey ramp

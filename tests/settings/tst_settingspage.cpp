@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTranslator>
 #include <QtTest>
 
 using platform::ProcAmp;
@@ -70,6 +71,24 @@ private slots:
         QCOMPARE(child<QComboBox>(page, "comboBox_powerLineFrequency")->itemText(3),
                  QStringLiteral("Pri anti-flicker 60Hz"));
         QVERIFY(child<QLabel>(page, "label_h264_capability")->toolTip().isEmpty());
+    }
+
+    void chineseTexts()
+    {
+        SimFixture sim;
+        QTranslator chinese;
+        QVERIFY(chinese.load(QStringLiteral(":/translator/lang_Chs.qm")));
+        QCoreApplication::installTranslator(&chinese);
+        Settings page;
+        open(page);
+        QCoreApplication::removeTranslator(&chinese);
+        QCOMPARE(child<QLabel>(page, "label_9")->text(), QStringLiteral("灯光模式"));
+        QCOMPARE(child<QComboBox>(page, "comboBox_powerLineFrequency")->itemText(2),
+                 QStringLiteral("优先防闪烁50Hz"));
+        const QStringList tip = child<QLabel>(page, "label_h264_capability")->toolTip().split('\n');
+        QCOMPARE(tip.size(), 3);
+        QVERIFY(tip[1].contains(QStringLiteral("Lync")));
+        QVERIFY(tip[2].endsWith(QStringLiteral("取决于软件设置。")));
     }
 
     void opensWithTheCameraValuesAndWritesNothing()
