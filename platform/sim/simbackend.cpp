@@ -376,7 +376,8 @@ public:
     {
         if (!m_backend->m_handControls || m_backend->m_controlWindow)
             return;
-        m_backend->m_controlWindow = new SimControlWindow(&m_backend->camera());
+        // A window of its own, owned by the main window.
+        m_backend->m_controlWindow = new SimControlWindow(&m_backend->camera(), window);
         m_backend->m_controlWindow->followWindow(window);
     }
 
