@@ -1,6 +1,7 @@
 #include "ui/widget.h"
 #include "ui_widget.h"
 
+#include "device/machinetable.h"
 #include "device/timescale.h"
 #include "upgrade/cupdatemodelex.h"
 #include "upgrade/upgradehistory.h"
@@ -216,13 +217,12 @@ void Widget::changeToHelp()
 
 void Widget::openSettingsPage()
 {
-    // The settings page opens its preview for m_cameraInfo with currentVid and
-    // currentPid as integers.
+    ui->widget_4->settingsInit(m_cameraInfo, currentVid.toInt(), currentPid.toInt());
 }
 
 void Widget::releaseSettingsPage()
 {
-    // The settings page releases the camera (uvcDownProc).
+    ui->widget_4->uvcDownProc();
 }
 
 void Widget::showUpgradeOverlay()

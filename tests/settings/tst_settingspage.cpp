@@ -2,6 +2,7 @@
 #include "settings/settings.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/simfixture.h"
+#include "ui/widget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -263,6 +264,42 @@ private slots:
         QCOMPARE(child<QSlider>(page, "Slider_volume")->value(), 10);
         QVERIFY(page.preview());
         QVERIFY(page.isVolumePolling());
+    }
+
+    // The main page opens the settings page once per visit and releases it on leaving.
+    void mainPageOpensAndReleases()
+    {
+        SimFixture sim;
+        currentPid = QStringLiteral("0017");
+        Widget main;
+        auto *page = main.findChild<Settings *>(QStringLiteral("widget_4"));
+        QVERIFY(page);
+        const QString opened = QStringLiteral("info getPowerLineFrequency value: 0");
+        // Help needs the web engine, which needs a real X server.
+        const bool viaHelp = QGuiApplication::platformName() != QLatin1String("offscreen");
+        for (int visit = 0; visit < (viaHelp ? 2 : 1); ++visit) {
+            LogCapture log;
+            main.changeToUpdate();
+            main.changeToUpdate();
+            QCOMPARE(log.count(opened), 1);
+            QVERIFY(page->preview());
+            QVERIFY(page->isVolumePolling());
+            QCOMPARE(sim.camera().openDevices, 1);
+
+            if (visit == 0)
+                main.changeToDevice();
+            else
+                main.changeToHelp();
+            QVERIFY(!page->preview());
+            QVERIFY(!page->isVolumePolling());
+            QCOMPARE(sim.camera().openDevices, 0);
+            QCOMPARE(sim.camera().openEndpointVolumes, 0);
+
+            sim.camera().settings.procAmp[ProcAmp::Brightness] = 30 + visit;
+            main.changeToUpdate();
+            QCOMPARE(child<QSlider>(*page, "Slider_brightness")->value(), 30 + visit);
+            main.changeToDevice();
+        }
     }
 
     void volumeChangedElsewhereShowsWithoutWriteBack()
