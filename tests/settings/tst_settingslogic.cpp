@@ -7,6 +7,7 @@
 #include <QtTest>
 
 using platform::ProcAmp;
+using platform::sim::SimCamera;
 
 class TestSettingsLogic : public QObject
 {
@@ -111,6 +112,32 @@ private slots:
         LogCapture empty;
         QVERIFY(!image.bind());
         QCOMPARE(empty.criticals(), QStringList{"CreateClassEnumerator,hr: 1"});
+    }
+
+    void bindFailuresAreLogged_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("device enumerator") << 0 << "CoCreateInstance fail,hr: -7fffbffb";
+        QTest::newRow("class enumerator") << 1 << "CreateClassEnumerator,hr: -2147467259";
+        QTest::newRow("binding") << 2 << "BindToObject,hr: -7fffbffb";
+    }
+    void bindFailuresAreLogged()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, line);
+        SimFixture sim;
+        SimCamera::Faults &faults = sim.camera().faults;
+        faults.enumerationFails = fault < 2;
+        faults.enumerationStep =
+            fault == 0 ? platform::ListStep::CreateEnumerator : platform::ListStep::EnumerateClass;
+        faults.bindFails = fault == 2;
+        ImageControls image;
+        image.setVendorId(2207);
+        LogCapture log;
+        QVERIFY(!image.bind());
+        QVERIFY(!image.isBound());
+        QCOMPARE(log.criticals(), QStringList{line});
     }
 
     void oneFailedRangeLeavesTheOthersAndItsDefault()
