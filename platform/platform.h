@@ -87,6 +87,7 @@ public:
     virtual int openProcAmp() = 0;
     virtual int procAmpRange(ProcAmp property, PropertyRange *range) = 0;
     virtual int procAmpGet(ProcAmp property, int *value) = 0;
+    // Sets the value under manual control (the manual flag, not automatic).
     virtual int procAmpSet(ProcAmp property, int value) = 0;
 
     // Power-line frequency in the camera's own range (1 to 4).
