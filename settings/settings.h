@@ -47,7 +47,7 @@ public:
 
     // The preview object while the page is open (a camera, or the simulated picture).
     QObject *preview() const { return m_preview; }
-    bool isVolumePolling() const { return m_volumeTimer.isActive(); }
+    const QTimer &volumePoll() const { return m_volumeTimer; }
 
 public slots:
     // The release step: stops the poll and the preview and lets go of the device.

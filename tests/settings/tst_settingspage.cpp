@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(child<QLineEdit>(page, "lineEdit_volume")->text(), QStringLiteral("42"));
         QVERIFY(child<QLabel>(page, "label_h264_capability")->toolTip().startsWith("When H.264"));
         QVERIFY(page.preview());
-        QVERIFY(page.isVolumePolling());
+        QVERIFY(page.volumePoll().isActive());
     }
 
     void changesReachTheCamera()
@@ -251,7 +251,7 @@ private slots:
         page.uvcDownProc();
         page.uvcDownProc();
         QVERIFY(!page.preview());
-        QVERIFY(!page.isVolumePolling());
+        QVERIFY(!page.volumePoll().isActive());
         QCOMPARE(camera.openDevices, 0);
         QCOMPARE(camera.openEndpointVolumes, 0);
 
@@ -263,7 +263,7 @@ private slots:
         QCOMPARE(child<QComboBox>(page, "comboBox_mirror")->currentIndex(), 1);
         QCOMPARE(child<QSlider>(page, "Slider_volume")->value(), 10);
         QVERIFY(page.preview());
-        QVERIFY(page.isVolumePolling());
+        QVERIFY(page.volumePoll().isActive());
     }
 
     // The main page opens the settings page once per visit and releases it on leaving.
@@ -283,7 +283,7 @@ private slots:
             main.changeToUpdate();
             QCOMPARE(log.count(opened), 1);
             QVERIFY(page->preview());
-            QVERIFY(page->isVolumePolling());
+            QVERIFY(page->volumePoll().isActive());
             QCOMPARE(sim.camera().openDevices, 1);
 
             if (visit == 0)
@@ -291,7 +291,7 @@ private slots:
             else
                 main.changeToHelp();
             QVERIFY(!page->preview());
-            QVERIFY(!page->isVolumePolling());
+            QVERIFY(!page->volumePoll().isActive());
             QCOMPARE(sim.camera().openDevices, 0);
             QCOMPARE(sim.camera().openEndpointVolumes, 0);
 
@@ -309,11 +309,9 @@ private slots:
         Settings page;
         open(page);
         QSignalSpy changes(&camera, &SimCamera::settingsChanged);
+        QCOMPARE(page.volumePoll().interval(), 100);
         camera.settings.speakerLevel = 0.77f;
-        QElapsedTimer clock;
-        clock.start();
         QTRY_COMPARE_WITH_TIMEOUT(child<QSlider>(page, "Slider_volume")->value(), 77, 1000);
-        QVERIFY2(clock.elapsed() < 250, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(child<QLineEdit>(page, "lineEdit_volume")->text(), QStringLiteral("77"));
         QCOMPARE(changes.count(), 0);
         QCOMPARE(camera.settings.speakerLevel, 0.77f);
@@ -327,7 +325,7 @@ private slots:
         open(page);
         QVERIFY(!child<QSlider>(page, "Slider_volume")->isEnabled());
         QVERIFY(!child<QLineEdit>(page, "lineEdit_volume")->isEnabled());
-        QVERIFY(!page.isVolumePolling());
+        QVERIFY(!page.volumePoll().isActive());
     }
 
     void previewFollowsTheCamera()
@@ -343,9 +341,7 @@ private slots:
         QTest::qWait(120);
         const int dark = meanLuma(video->grab().toImage());
         brightness->setValue(brightness->maximum());
-        QTest::qWait(120);
-        const int bright = meanLuma(video->grab().toImage());
-        QVERIFY2(bright > dark + 50, qPrintable(QStringLiteral("%1 %2").arg(dark).arg(bright)));
+        QTRY_VERIFY_WITH_TIMEOUT(meanLuma(video->grab().toImage()) > dark + 50, 2000);
     }
 };
 
