@@ -20,7 +20,7 @@ namespace
 {
 
 constexpr qint64 kPackageBytes = 256LL * 1024 * 1024;
-constexpr int kRounds = 5;
+constexpr int kRounds = 6;
 
 bool writePackage(const QString &path)
 {
@@ -112,8 +112,16 @@ int main(int argc, char *argv[])
     double bestClient = 1e9;
     double bestCurl = 1e9;
     for (int round = 0; round < kRounds; ++round) {
-        const double c = clientRound(dir.filePath(QStringLiteral("UpgradeBag")));
-        const double k = curlRound(url, ca, dir.filePath(QStringLiteral("curl.out")));
+        // The order alternates: whichever runs first after the other's
+        // 256 MiB file pays for the page cache it leaves behind.
+        double c = -1;
+        double k = -1;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((round + turn) % 2 == 0)
+                c = clientRound(dir.filePath(QStringLiteral("UpgradeBag")));
+            else
+                k = curlRound(url, ca, dir.filePath(QStringLiteral("curl.out")));
+        }
         if (c < 0 || k < 0) {
             std::fprintf(stderr, "download failed (client %.3f s, curl %.3f s)\n", c, k);
             return 1;
