@@ -1,5 +1,6 @@
 #include "ui/qwindowbase.h"
 
+#include "platform/platform.h"
 #include "ui/clickqframe.h"
 #include "ui/loadingform.h"
 #include "ui/titlebar.h"
@@ -48,6 +49,10 @@ void QWindowBase::registerDevice()
 {
     // Device notifications reach the window through the platform layer; they
     // are forwarded as usbDeviceUpOrDown(flag, vid, pid).
+    platform::DeviceNotifications &notifications = platform::backend().notifications();
+    notifications.registerWindow(this);
+    connect(&notifications, &platform::DeviceNotifications::deviceChanged, this,
+            &QWindowBase::usbDeviceUpOrDown);
 }
 
 void QWindowBase::resizeEvent(QResizeEvent *event)

@@ -1,0 +1,48 @@
+#include "platform/platform.h"
+
+#include "platform/sim/simbackend.h"
+
+#include <QDebug>
+
+namespace platform
+{
+
+namespace
+{
+
+std::unique_ptr<Backend> &instance()
+{
+    static std::unique_ptr<Backend> backend;
+    return backend;
+}
+
+std::unique_ptr<Backend> chooseBackend()
+{
+    // No native backend yet: the simulated camera answers on every system.
+    // CAMKEEPER_BACKEND=sim will keep forcing it once native ones exist.
+    const QByteArray wanted = qgetenv("CAMKEEPER_BACKEND");
+    if (!wanted.isEmpty() && wanted != "sim")
+        qWarning() << "unknown backend" << wanted << "- using the simulated camera";
+    return std::make_unique<sim::SimBackend>(/*handControls=*/true);
+}
+
+} // namespace
+
+QUuid devSpecificNodeType()
+{
+    return QUuid(0x941C7AC0, 0xC559, 0x11D0, 0x8A, 0x2B, 0x00, 0xA0, 0xC9, 0x25, 0x5A, 0xC1);
+}
+
+Backend &backend()
+{
+    if (!instance())
+        instance() = chooseBackend();
+    return *instance();
+}
+
+void setBackend(std::unique_ptr<Backend> backend)
+{
+    instance() = std::move(backend);
+}
+
+} // namespace platform

@@ -1,0 +1,221 @@
+// The simulated camera answers through the boundary the way the camera does.
+#include "tests/support/simfixture.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+using namespace platform;
+using platform::sim::SimCamera;
+
+namespace
+{
+
+std::unique_ptr<BoundDevice> bindCamera(SimCamera &camera)
+{
+    std::unique_ptr<BoundDevice> device;
+    const int rc = backend().video().bind({camera.devicePath(), {}, {}}, &device);
+    return rc == Ok ? std::move(device) : nullptr;
+}
+
+Frame frameOf(std::initializer_list<int> bytes)
+{
+    Frame f{};
+    int i = 0;
+    for (int b : bytes)
+        f[i++] = std::uint8_t(b);
+    return f;
+}
+
+// Writes the package and its digest line the way the upgrade does.
+void writePackage(const QString &driveRoot, const QByteArray &version, bool goodDigest)
+{
+    const QString zipPath = driveRoot + "/output.zip";
+    QuaZip zip(zipPath);
+    QVERIFY(zip.open(QuaZip::mdCreate));
+    QuaZipFile entry(&zip);
+    QVERIFY(entry.open(QIODevice::WriteOnly, QuaZipNewInfo("Version")));
+    entry.write(version);
+    entry.close();
+    zip.close();
+    QFile file(zipPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray digest = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex();
+    if (!goodDigest)
+        digest[0] = digest[0] == '0' ? '1' : '0';
+    QFile md5(driveRoot + "/MD5.txt");
+    QVERIFY(md5.open(QIODevice::WriteOnly));
+    md5.write(digest + "  /tmp/update/output.zip\r\n");
+}
+
+} // namespace
+
+class TstSimCamera : public QObject
+{
+    Q_OBJECT
+private slots:
+    void answersQueriesAndKeepsSettings();
+    void malformedReplies_data();
+    void malformedReplies();
+    void installsPackage_data();
+    void installsPackage();
+    void exportDriveHoldsConfig();
+    void unplugAndPlugNotify();
+};
+
+void TstSimCamera::answersQueriesAndKeepsSettings()
+{
+    SimFixture sim;
+    auto device = bindCamera(sim.camera());
+    QVERIFY(device);
+    NodeStep step;
+    QCOMPARE(device->openNode(3, &step), Ok);
+    QCOMPARE(sim.camera().openNodes, 1);
+
+    // Query 0x82: AA BB 02 82 FF 91.
+    QCOMPARE(device->extensionSet(3, frameOf({0xAA, 0xBB, 0x02, 0x82, 0xFF, 0x91})), Ok);
+    Frame reply{};
+    QCOMPARE(device->extensionGet(3, reply), Ok);
+    const QByteArray text = sim.camera().externalVersion.toUtf8();
+    QCOMPARE(int(reply[2]), text.size() + 2); // text, zero byte, command
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(&reply[4])), text);
+
+    // Write mirror = 0 (AA BB 02 01 00 ED), then read it back.
+    QCOMPARE(device->extensionSet(3, frameOf({0xAA, 0xBB, 0x02, 0x01, 0x00, 0xED})), Ok);
+    QCOMPARE(sim.camera().settings.bytes.value(0x01), 0);
+    QCOMPARE(device->procAmpSet(ProcAmp::Contrast, 70), Ok);
+    QVERIFY(device->procAmpSet(ProcAmp::Contrast, 1000) != Ok);
+    QCOMPARE(device->powerLineSet(4), Ok);
+    QVERIFY(device->powerLineSet(5) != Ok);
+    QCOMPARE(sim.camera().settings.procAmp.value(ProcAmp::Contrast), 70);
+    QCOMPARE(sim.camera().settings.powerLine, 4);
+
+    // A frame with a wrong check byte is refused.
+    QVERIFY(device->extensionSet(3, frameOf({0xAA, 0xBB, 0x02, 0x01, 0x01, 0xED})) != Ok);
+    device.reset();
+    QCOMPARE(sim.camera().openNodes, 0);
+    QCOMPARE(sim.camera().openDevices, 0);
+}
+
+void TstSimCamera::malformedReplies_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("bad header") << int(SimCamera::ReplyFault::BadHeader) << 0 << 0xAB;
+    QTest::newRow("n = 56") << int(SimCamera::ReplyFault::TooLong) << 2 << 56;
+    QTest::newRow("other command")
+        << int(SimCamera::ReplyFault::OtherCommand) << 3 << (0x82 ^ 0x40);
+}
+
+void TstSimCamera::malformedReplies()
+{
+    QFETCH(int, fault);
+    QFETCH(int, byte);
+    QFETCH(int, expected);
+    SimFixture sim;
+    sim.camera().faults.reply = SimCamera::ReplyFault(fault);
+    auto device = bindCamera(sim.camera());
+    NodeStep step;
+    QCOMPARE(device->openNode(3, &step), Ok);
+    QCOMPARE(device->extensionSet(3, frameOf({0xAA, 0xBB, 0x02, 0x82, 0xFF, 0x91})), Ok);
+    Frame reply{};
+    QCOMPARE(device->extensionGet(3, reply), Ok);
+    QCOMPARE(int(reply[byte]), expected);
+}
+
+void TstSimCamera::installsPackage_data()
+{
+    QTest::addColumn<bool>("goodDigest");
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("good") << true << QByteArray("SystemVersion:2.0.1\r\nSoftwareVersion:2.4.0\r\n")
+                          << true;
+    QTest::newRow("wrong digest") << false
+                                  << QByteArray("SystemVersion:2.0.1\nSoftwareVersion:2.4.0\n")
+                                  << false;
+    QTest::newRow("bad Version") << true << QByteArray("Boot:2.0.1\nSoftwareVersion:2.4.0\n")
+                                 << false;
+}
+
+void TstSimCamera::installsPackage()
+{
+    QFETCH(bool, goodDigest);
+    QFETCH(QByteArray, version);
+    QFETCH(bool, installed);
+    SimFixture sim;
+    SimCamera &camera = sim.camera();
+    const QString oldBoot = camera.bootVersion;
+    QSignalSpy notes(&camera, &SimCamera::notify);
+
+    auto device = bindCamera(camera);
+    NodeStep step;
+    QCOMPARE(device->openNode(3, &step), Ok);
+    QCOMPARE(device->extensionSet(3, frameOf({0xAA, 0xBB, 0x02, 0x03, 0x00, 0xEF})), Ok);
+    device.reset();
+    QCOMPARE(camera.state(), SimCamera::State::Absent);
+    QTRY_COMPARE(camera.state(), SimCamera::State::Drive);
+    QVERIFY(QFileInfo(camera.driveRoot()).isDir());
+
+    // The drive pairs with a USB disk of the camera's vendor.
+    const QVector<VolumeRoot> roots = backend().storage().volumeRoots();
+    QCOMPARE(roots.size(), 2);
+    std::unique_ptr<OpenVolume> volume;
+    QCOMPARE(backend().storage().openVolume(roots[1], &volume), Ok);
+    quint32 number = 0;
+    QCOMPARE(volume->deviceNumber(&number), Ok);
+    bool paired = false;
+    for (const DiskInterface &disk : backend().storage().usbDisks())
+        paired |= disk.deviceNumber == number && disk.parentId.startsWith("USB\\VID_2207&PID_0017");
+    QVERIFY(paired);
+    volume.reset();
+
+    writePackage(camera.driveRoot(), version, goodDigest);
+    QTRY_COMPARE(camera.state(), SimCamera::State::Installing);
+    QVERIFY(!QFileInfo::exists(camera.driveRoot()));
+    QTRY_COMPARE(camera.state(), SimCamera::State::Video);
+    QCOMPARE(camera.installs, 1);
+    QCOMPARE(camera.bootVersion, installed ? QString("2.0.1") : oldBoot);
+    QCOMPARE(camera.programVersion == "2.4.0", installed);
+
+    QList<int> flags;
+    for (const QList<QVariant> &n : qAsConst(notes))
+        flags << n[0].toInt();
+    QCOMPARE(flags, (QList<int>{0, 2, 2, 11, 10, 2, 2, 1}));
+    QCOMPARE(notes.last()[1].toString(), QString("2207"));
+}
+
+void TstSimCamera::exportDriveHoldsConfig()
+{
+    SimFixture sim;
+    auto device = bindCamera(sim.camera());
+    NodeStep step;
+    QCOMPARE(device->openNode(3, &step), Ok);
+    QCOMPARE(device->extensionSet(3, frameOf({0xAA, 0xBB, 0x02, 0x05, 0x00, 0xE9})), Ok);
+    QTRY_COMPARE(sim.camera().state(), SimCamera::State::Drive);
+    QVERIFY(QFileInfo(sim.camera().driveRoot() + "/config.tar").size() > 0);
+    QTRY_COMPARE(sim.camera().state(), SimCamera::State::Video);
+}
+
+void TstSimCamera::unplugAndPlugNotify()
+{
+    SimFixture sim;
+    QSignalSpy changes(&backend().notifications(), &DeviceNotifications::deviceChanged);
+    sim.camera().unplug();
+    QVector<VideoInput> inputs;
+    ListStep step;
+    QCOMPARE(backend().video().listInputs(&inputs, &step), Ok);
+    QVERIFY(inputs.isEmpty());
+    sim.camera().plug();
+    QTRY_COMPARE(changes.size(), 4);
+    QCOMPARE(changes[0][0].toInt(), 0);
+    QCOMPARE(changes[3][0].toInt(), 1);
+    QCOMPARE(backend().video().listInputs(&inputs, &step), Ok);
+    QCOMPARE(inputs.size(), 1);
+}
+
+QTEST_MAIN(TstSimCamera)
+#include "tst_simcamera.moc"
