@@ -37,7 +37,7 @@ int ConfigExport::exportConfiguration(const QString &serialNumber, QString &path
 
     const QString folder = downloadFolder();
     path = folder + QLatin1Char('/') +
-           exportFileName(serialNumber, QDateTime::currentDateTime());
+           exportFileName(serialNumber, m_clock ? m_clock() : QDateTime::currentDateTime());
     QDir().mkpath(folder);
     if (QFile::exists(path))
         QFile::remove(path);

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 class UpgradeDevice;
 
 // Copies the camera's configuration archive ("config.tar" on its drive) into
@@ -24,10 +26,13 @@ public:
     // Where exports go; the user's download folder unless set.
     void setDownloadFolder(const QString &folder) { m_folder = folder; }
     QString downloadFolder() const;
+    // The clock that stamps the file name; the local time unless set.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     static QString exportFileName(const QString &serialNumber, const QDateTime &when);
 
 private:
     UpgradeDevice *m_device;
     QString m_folder;
+    std::function<QDateTime()> m_clock;
 };

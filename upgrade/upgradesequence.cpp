@@ -44,8 +44,8 @@ UpgradeSequence::Outcome UpgradeSequence::run(const QString &packagePath)
 {
     Running running(this);
     m_packagePath = packagePath;
-    if (firmwarepackage::loadBootAndProgramVersion(packagePath, m_bootVersion,
-                                                   m_programVersion) != 0) {
+    if (firmwarepackage::loadBootAndProgramVersion(packagePath, m_bootVersion, m_programVersion) !=
+        0) {
         emit verdict(false);
         return PackageRejected;
     }

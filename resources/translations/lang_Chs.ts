@@ -64,4 +64,27 @@
         <translation type="obsolete">@context:Widget</translation>
     </message>
 </context>
+<context>
+    <name>UpgradeSequence</name>
+    <message>
+        <source>Switching to upgrade mode</source>
+        <translation>正在切换到升级模式</translation>
+    </message>
+    <message>
+        <source>Copying package</source>
+        <translation>正在复制升级包</translation>
+    </message>
+    <message>
+        <source>Installing on the camera</source>
+        <translation>正在摄像头上安装</translation>
+    </message>
+    <message>
+        <source>Waiting for the camera</source>
+        <translation>正在等待摄像头</translation>
+    </message>
+    <message>
+        <source>Verifying</source>
+        <translation>正在校验</translation>
+    </message>
+</context>
 </TS>
