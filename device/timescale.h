@@ -4,7 +4,8 @@
 
 // The one seam through which tests shorten the program's long waits (polling
 // ticks, settle times, banners, stall checks). Production never changes it.
-namespace timescale {
+namespace timescale
+{
 
 inline int &divisor()
 {

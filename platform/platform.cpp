@@ -2,6 +2,7 @@
 
 #include "platform/sim/simbackend.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 namespace platform
@@ -33,10 +34,22 @@ QUuid devSpecificNodeType()
     return QUuid(0x941C7AC0, 0xC559, 0x11D0, 0x8A, 0x2B, 0x00, 0xA0, 0xC9, 0x25, 0x5A, 0xC1);
 }
 
+static void releaseBackend()
+{
+    instance().reset();
+}
+
 Backend &backend()
 {
-    if (!instance())
+    if (!instance()) {
         instance() = chooseBackend();
+        // A backend holds timers and windows: it goes with the application.
+        static bool routineAdded = false;
+        if (QCoreApplication::instance() && !routineAdded) {
+            qAddPostRoutine(releaseBackend);
+            routineAdded = true;
+        }
+    }
     return *instance();
 }
 

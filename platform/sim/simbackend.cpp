@@ -253,6 +253,7 @@ public:
 
     int bind(const VideoInput &input, std::unique_ptr<BoundDevice> *device) override
     {
+        ++m_camera->binds;
         if (m_camera->faults.bindFails)
             return ErrorFail;
         const bool isCamera = input.devicePath == m_camera->devicePath();
@@ -372,7 +373,8 @@ public:
     {
         if (!m_backend->m_handControls || m_backend->m_controlWindow)
             return;
-        m_backend->m_controlWindow = new SimControlWindow(&m_backend->camera());
+        // A window of its own, owned by the main window.
+        m_backend->m_controlWindow = new SimControlWindow(&m_backend->camera(), window);
         m_backend->m_controlWindow->followWindow(window);
     }
 

@@ -121,6 +121,7 @@ public:
     QString otherVolumeRoot(const QString &name) const;
 
     // Counts of what is held open through the boundary (for leak checks).
+    int binds = 0; // every bind of a capture device
     int openDevices = 0;
     int openNodes = 0;
     int openVolumes = 0;

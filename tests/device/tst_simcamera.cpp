@@ -62,6 +62,8 @@ private slots:
     void malformedReplies();
     void installsPackage_data();
     void installsPackage();
+    void upgradeFaults_data();
+    void upgradeFaults();
     void exportDriveHoldsConfig();
     void unplugAndPlugNotify();
 };
@@ -186,6 +188,58 @@ void TstSimCamera::installsPackage()
         flags << n[0].toInt();
     QCOMPARE(flags, (QList<int>{0, 2, 2, 11, 10, 2, 2, 1}));
     QCOMPARE(notes.last()[1].toString(), QString("2207"));
+}
+
+void TstSimCamera::upgradeFaults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("state"); // where the camera ends up
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("other versions") << "otherVersions" << int(SimCamera::State::Video) << false;
+    QTest::newRow("no drive") << "noDrive" << int(SimCamera::State::Absent) << false;
+    QTest::newRow("drive never goes") << "driveNeverGoes" << int(SimCamera::State::Drive) << false;
+    QTest::newRow("never returns") << "neverReturns" << int(SimCamera::State::Installing) << true;
+    QTest::newRow("unplug on the command")
+        << "UpgradeCommand" << int(SimCamera::State::Absent) << false;
+    QTest::newRow("unplug with the drive up")
+        << "DriveUp" << int(SimCamera::State::Absent) << false;
+    QTest::newRow("unplug after the files")
+        << "FilesWritten" << int(SimCamera::State::Absent) << false;
+    QTest::newRow("unplug while installing")
+        << "DriveGone" << int(SimCamera::State::Absent) << true;
+}
+
+void TstSimCamera::upgradeFaults()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, state);
+    QFETCH(bool, installed);
+    SimFixture sim;
+    SimCamera &camera = sim.camera();
+    SimCamera::Faults &f = camera.faults;
+    f.otherVersions = fault == "otherVersions";
+    f.noDrive = fault == "noDrive";
+    f.driveNeverGoes = fault == "driveNeverGoes";
+    f.neverReturns = fault == "neverReturns";
+    const int unplugAt = QMetaEnum::fromType<SimCamera::UnplugAt>().keyToValue(qPrintable(fault));
+    if (unplugAt >= 0)
+        f.unplugAt = SimCamera::UnplugAt(unplugAt);
+
+    auto device = bindCamera(camera);
+    NodeStep step;
+    QCOMPARE(device->openNode(3, &step), Ok);
+    QCOMPARE(device->extensionSet(3, frameOf({0xAA, 0xBB, 0x02, 0x03, 0x00, 0xEF})), Ok);
+    device.reset();
+    // Whatever the camera shows as a drive gets a good package.
+    for (int i = 0; i < 50 && camera.state() != SimCamera::State::Drive; ++i)
+        QTest::qWait(5);
+    if (camera.state() == SimCamera::State::Drive)
+        writePackage(camera.driveRoot(), "SystemVersion:2.0.1\nSoftwareVersion:2.4.0\n", true);
+    QTest::qWait(300); // ten times every delay of the fixture
+    QCOMPARE(int(camera.state()), state);
+    QCOMPARE(camera.bootVersion == "2.0.1" && camera.programVersion == "2.4.0", installed);
+    if (fault == "otherVersions")
+        QCOMPARE(camera.installs, 1);
 }
 
 void TstSimCamera::exportDriveHoldsConfig()

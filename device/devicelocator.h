@@ -1,0 +1,95 @@
+#pragma once
+
+// Finds the camera in its two forms (capture device, mass-storage drive),
+// keeps what it found, and offers the polling waits used while the camera
+// changes form. Owns no widgets: the page reflects deviceArea() when
+// deviceAreaChanged() arrives.
+
+#include "platform/platform.h"
+
+#include <QObject>
+#include <QPixmap>
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+class CameraCommands;
+
+class DeviceLocator : public QObject
+{
+    Q_OBJECT
+public:
+    // Records of the drive lookup, built anew on every lookup.
+    struct VolumeRecord {
+        QString driveRoot;
+        quint32 deviceNumber = 0;
+    };
+    struct UsbDiskRecord {
+        quint32 deviceNumber = 0;
+        QString parentId; // upper-cased, begins with USB\VID
+    };
+    struct DrivePair {
+        QString driveRoot;
+        QString parentId;
+    };
+
+    // What the device area shows after a discovery. Unset optionals leave a
+    // control as it is.
+    struct DeviceArea {
+        int mode = 0;
+        bool infoVisible = false;
+        std::optional<bool> checkUpdateEnabled;
+        std::optional<bool> exportEnabled;
+        bool hideFindNewVer = false;
+        QString picturePath;
+    };
+
+    explicit DeviceLocator(CameraCommands *commands, QObject *parent = nullptr);
+
+    int getFirstMatchMachine(const char *name);
+    // Runs a discovery and returns the new deviceMode (0, 1 or 2).
+    int findDevice();
+
+    int GetDevPfad_Num(QVector<VolumeRecord> *volumes);
+    int getUsbDiskList(QVector<UsbDiskRecord> *disks);
+    int getUpanDriveList(QVector<DrivePair> *pairs);
+    int findUpanDevice();
+    int checkUpanDevice();
+    int findUvcDevice();
+
+    int waitUpanUp();
+    int waitUpanDown();
+    int waitUvcDeviceUp();
+
+    // Reaction to a hot-plug notification: ignored while upgrading,
+    // otherwise a full discovery.
+    void usbEventProc(int flag, const QString &vid, const QString &pid);
+
+    int deviceMode = 0;
+    platform::VideoInput currentCamera; // set in mode 1
+    QString deviceName;
+    QString picturePath;
+    QString driveRoot; // the camera's drive: "E:" or a directory
+    bool upgrading = false;
+
+    const DeviceArea &deviceArea() const { return m_area; }
+
+    // The picture at `path` scaled to `width`, keeping its aspect ratio; a
+    // null pixmap when the picture cannot be loaded.
+    static QPixmap scaledPicture(const QString &path, int width);
+
+signals:
+    void uvcDeviceDown();
+    void deviceNameChanged(const QString &name);
+    void deviceAreaChanged();
+    // A camera was found by a hot-plug discovery; the cloud client checks
+    // for a newer version of `version`.
+    void checkUpdateRequested(const QString &version);
+
+private:
+    QVector<platform::VideoInput> cameras() const;
+
+    CameraCommands *m_commands;
+    DeviceArea m_area;
+};

@@ -1,0 +1,69 @@
+// The main window forwards the backend's device notifications as
+// usbDeviceUpOrDown; with the simulator chosen at start-up, its control
+// window plugs and unplugs the camera.
+#include "platform/sim/simbackend.h"
+#include "platform/sim/simcontrolwindow.h"
+#include "tests/support/simfixture.h"
+#include "ui/qwindowbase.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using platform::sim::SimCamera;
+
+class TstHotplugWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void forwardsNotifications();
+    void controlWindowFollowsTheMainWindow();
+};
+
+void TstHotplugWindow::forwardsNotifications()
+{
+    SimFixture sim;
+    QWindowBase window;
+    QSignalSpy changes(&window, &QWindowBase::usbDeviceUpOrDown);
+    sim.camera().unplug();
+    QTRY_COMPARE(changes.size(), 2);
+    QCOMPARE(changes[0], (QList<QVariant>{0, "2207", "0017"}));
+    QCOMPARE(changes[1], (QList<QVariant>{2, "", ""}));
+    sim.camera().enterDrive(false);
+    QTRY_COMPARE(changes.size(), 4);
+    QCOMPARE(changes[3][0].toInt(), 11);
+    // A test's simulator opens no control window.
+    QVERIFY(!window.findChild<platform::sim::SimControlWindow *>());
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<platform::sim::SimControlWindow *>(w));
+}
+
+void TstHotplugWindow::controlWindowFollowsTheMainWindow()
+{
+    platform::setBackend(nullptr); // chosen as at start-up
+    {
+        QWindowBase window;
+        window.show();
+        platform::sim::SimControlWindow *controls = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *c = qobject_cast<platform::sim::SimControlWindow *>(w))
+                controls = c;
+        }
+        QVERIFY(controls);
+        QVERIFY(controls->isVisible());
+
+        QSignalSpy changes(&window, &QWindowBase::usbDeviceUpOrDown);
+        SimCamera &camera = platform::sim::SimBackend::active()->camera();
+        controls->findChild<QPushButton *>("btnUnplug")->click();
+        QCOMPARE(camera.state(), SimCamera::State::Absent);
+        controls->findChild<QPushButton *>("btnPlug")->click();
+        QCOMPARE(camera.state(), SimCamera::State::Video);
+        QTRY_COMPARE(changes.size(), 4);
+        QCOMPARE(changes[3], (QList<QVariant>{1, "2207", "0017"}));
+    }
+    platform::setBackend(nullptr);
+}
+
+QTEST_MAIN(TstHotplugWindow)
+#include "tst_hotplugwindow.moc"
