@@ -2,8 +2,7 @@
 
 #include "device/timescale.h"
 #include "packagefixture.h"
-#include "platform/sim/simcamera.h"
-#include "simupgradedevice.h"
+#include "simdevice.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,14 +14,14 @@ class TestConfigExport : public QObject
     Q_OBJECT
 
     QTemporaryDir m_downloads;
-    std::unique_ptr<SimCamera> m_camera;
-    std::unique_ptr<SimUpgradeDevice> m_device;
+    std::unique_ptr<SimDevice> m_sim;
+    SimCamera *m_camera = nullptr;
     QObject m_host;
     const QDateTime m_when{QDate(2024, 7, 3), QTime(21, 30, 0)};
 
     std::unique_ptr<ConfigExport> makeExport()
     {
-        auto exporter = std::make_unique<ConfigExport>(m_device.get(), &m_host);
+        auto exporter = std::make_unique<ConfigExport>(&m_sim->adapter, &m_host);
         exporter->setDownloadFolder(m_downloads.path());
         exporter->setClock([this] { return m_when; });
         return exporter;
@@ -32,8 +31,10 @@ private slots:
     void initTestCase() { timescale::divisor() = 200; }
     void init()
     {
-        m_camera = std::make_unique<SimCamera>();
-        m_device = std::make_unique<SimUpgradeDevice>(*m_camera);
+        m_sim.reset(); // one simulated backend at a time
+        m_sim = std::make_unique<SimDevice>();
+        m_camera = &m_sim->camera();
+        m_camera->delays.exportHoldMs = 60000; // the drive stays while the test looks
     }
 
     void fileName_data()
@@ -97,7 +98,7 @@ private slots:
             m_camera->unplug();
         m_camera->faults.noDrive = fault == "noDrive";
         if (fault == "noArchive")
-            connect(m_camera.get(), &SimCamera::stateChanged, exporter.get(),
+            connect(m_camera, &SimCamera::stateChanged, exporter.get(),
                     [this] { QFile::remove(m_camera->driveRoot() + "/config.tar"); });
         if (fault == "badFolder") {
             const QString file = m_downloads.filePath("plainfile");

@@ -2,8 +2,7 @@
 
 #include "device/timescale.h"
 #include "packagefixture.h"
-#include "platform/sim/simcamera.h"
-#include "simupgradedevice.h"
+#include "simdevice.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,8 +21,8 @@ class TestUpgradeSequence : public QObject
 
     QTemporaryDir m_dir;
     QString m_goodPackage;
-    std::unique_ptr<SimCamera> m_camera;
-    std::unique_ptr<SimUpgradeDevice> m_device;
+    std::unique_ptr<SimDevice> m_sim;
+    SimCamera *m_camera = nullptr;
     std::unique_ptr<QObject> m_host;
 
     // Runs a sequence on the current camera; returns its outcome and fills
@@ -31,15 +30,13 @@ class TestUpgradeSequence : public QObject
     UpgradeSequence::Outcome runSequence(const QString &package, QList<bool> &verdicts,
                                          QList<Step> &steps)
     {
-        auto *sequence = new UpgradeSequence(m_device.get(), m_host.get());
+        auto *sequence = new UpgradeSequence(&m_sim->adapter, m_host.get());
         connect(sequence, &UpgradeSequence::verdict, [&](bool ok) { verdicts << ok; });
         connect(sequence, &UpgradeSequence::stepChanged, [&](Step step) { steps << step; });
         const UpgradeSequence::Outcome outcome = sequence->run(package);
         delete sequence;
         return outcome;
     }
-
-    int commandsSent() const { return m_camera->writtenFrames.size(); }
 
 private slots:
     void initTestCase()
@@ -53,15 +50,14 @@ private slots:
     }
     void init()
     {
-        m_camera = std::make_unique<SimCamera>();
-        m_device = std::make_unique<SimUpgradeDevice>(*m_camera);
+        m_sim = std::make_unique<SimDevice>();
+        m_camera = &m_sim->camera();
         m_host = std::make_unique<QObject>();
     }
     void cleanup()
     {
         m_host.reset();
-        m_device.reset();
-        m_camera.reset();
+        m_sim.reset();
     }
 
     void successFromVideoMode()
@@ -74,8 +70,7 @@ private slots:
         QCOMPARE(verdicts, QList<bool>{true});
         QCOMPARE(steps, (QList<Step>{Step::SwitchingMode, Step::CopyingPackage, Step::Installing,
                                      Step::WaitingForCamera, Step::Verifying}));
-        QCOMPARE(commandsSent(), 1);
-        QCOMPARE(int(m_camera->writtenFrames.at(0)[3]), 0x03);
+        QCOMPARE(m_sim->framesFor(0x03), 1);
         QCOMPARE(m_camera->bootVersion, QStringLiteral("2.0.0"));
         QCOMPARE(m_camera->programVersion, QStringLiteral("2.1.0.250101"));
     }
@@ -83,25 +78,27 @@ private slots:
     void successFromDriveModeSendsNothing()
     {
         m_camera->enterDrive(false);
+        QCOMPARE(m_sim->locator.findDevice(), 2);
         QList<bool> verdicts;
         QList<Step> steps;
         QCOMPARE(runSequence(m_goodPackage, verdicts, steps), UpgradeSequence::Finished);
         QCOMPARE(verdicts, QList<bool>{true});
         QCOMPARE(steps.first(), Step::CopyingPackage);
-        QCOMPARE(commandsSent(), 0);
+        QCOMPARE(m_sim->framesFor(0x03), 0);
     }
 
     void packageWithoutVersionEntryLeavesCameraAlone()
     {
         const QString bad = m_dir.filePath(QStringLiteral("bad.zip"));
         QVERIFY(makeZip(bad, {{QStringLiteral("firmware.img"), "x"}}));
+        const int framesBefore = m_camera->writtenFrames.size();
         QList<bool> verdicts;
         QList<Step> steps;
         QTest::ignoreMessage(QtCriticalMsg, "load SystemVersion fail");
         QCOMPARE(runSequence(bad, verdicts, steps), UpgradeSequence::PackageRejected);
         QCOMPARE(verdicts, QList<bool>{false});
         QVERIFY(steps.isEmpty());
-        QCOMPARE(commandsSent(), 0);
+        QCOMPARE(m_camera->writtenFrames.size(), framesBefore);
         QCOMPARE(m_camera->state(), SimCamera::State::Video);
     }
 
@@ -144,7 +141,7 @@ private slots:
     // waiting for a drive that will not go.
     void copyFailureEndsAtOnce()
     {
-        connect(m_camera.get(), &SimCamera::stateChanged, this, [this](SimCamera::State state) {
+        connect(m_camera, &SimCamera::stateChanged, this, [this](SimCamera::State state) {
             if (state == SimCamera::State::Drive)
                 QDir(m_camera->driveRoot()).mkdir(QStringLiteral("output.zip"));
         });
@@ -162,7 +159,7 @@ private slots:
 
     void copyProgressReachesHundred()
     {
-        auto *sequence = new UpgradeSequence(m_device.get(), m_host.get());
+        auto *sequence = new UpgradeSequence(&m_sim->adapter, m_host.get());
         QSignalSpy progress(sequence, &UpgradeSequence::copyProgress);
         sequence->run(m_goodPackage);
         QVERIFY(!progress.isEmpty());
@@ -175,7 +172,7 @@ private slots:
     void hostDestroyedDuringWait()
     {
         m_camera->faults.driveNeverGoes = true;
-        QPointer<UpgradeSequence> sequence = new UpgradeSequence(m_device.get(), m_host.get());
+        QPointer<UpgradeSequence> sequence = new UpgradeSequence(&m_sim->adapter, m_host.get());
         QList<bool> verdicts;
         connect(sequence, &UpgradeSequence::verdict, [&](bool ok) { verdicts << ok; });
         connect(sequence, &UpgradeSequence::stepChanged, this, [this](Step step) {
