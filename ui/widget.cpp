@@ -1,16 +1,328 @@
 #include "ui/widget.h"
+#include "ui_widget.h"
 
-Widget::Widget(QWidget *parent) : QWidget(parent) {}
+#include "device/timescale.h"
+#include "upgrade/cupdatemodelex.h"
+#include "upgrade/upgradehistory.h"
 
-void Widget::changeToDevice() {}
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMovie>
+#include <QResizeEvent>
+#include <QWebEngineView>
 
-void Widget::changeToUpdate() {}
+namespace
+{
 
-void Widget::changeToHelp() {}
+const QString kNoDevicePicture = QStringLiteral(":/images/no_device.png");
+constexpr int kBannerMs = 10000;
+constexpr int kBannerWidth = 120;
+constexpr int kBannerHeight = 25;
+constexpr int kBannerTop = 10;
+constexpr int kBannerPadding = 10;
+constexpr int kOverlayTextWidth = 500;
+constexpr int kOverlayTextHeight = 50;
+
+enum PageIndex { DevicePage = 0, SettingsPage = 1, HelpPage = 2 };
+
+} // namespace
+
+Widget::Widget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
+{
+    ui->setupUi(this);
+    ui->stackedWidget->setCurrentIndex(DevicePage);
+
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setObjectName(QStringLiteral("contentWidget"));
+    setStyleSheet(QStringLiteral(".QWidget{background-color:white}"));
+
+    ui->device_pic->resize(350, 500);
+    connect(this, &Widget::windowResize, this, &Widget::resizeProc);
+
+    // Upgrade overlay: a dark layer over the page with the movie in its centre.
+    m_overlayLabel = new QLabel(this);
+    m_overlayLabel->setContentsMargins(0, 0, 0, 0);
+    m_upgradeMovie = new QMovie(QStringLiteral(":/images/upgrading.gif"));
+    m_upgradeMovie->setScaledSize(QSize(50, 50));
+    m_overlayLabel->setMovie(m_upgradeMovie);
+    m_overlayLabel->setAlignment(Qt::AlignCenter);
+    m_upgradeMovie->start();
+    m_overlayLabel->setGeometry(0, 50, width(), height());
+    m_overlayLabel->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 150);"));
+    m_overlayLabel->hide();
+
+    m_overlayText = new QLabel(this);
+    // rgb, not rgba: a colour given as rgba without its alpha is rejected by
+    // the style sheet parser and would leave the text black on the dark layer.
+    m_overlayText->setStyleSheet(QStringLiteral("color: rgb(245, 245, 245);"));
+    m_overlayText->setText(tr("The upgrade process may take 3-5 minutes,please wait..."));
+    m_overlayText->setAlignment(Qt::AlignCenter);
+    m_overlayText->hide();
+
+    m_resultBanner = new QLabel(this);
+    m_resultBanner->hide();
+
+    m_bannerTimer = new QTimer(this);
+    m_bannerTimer->setSingleShot(true);
+    connect(m_bannerTimer, &QTimer::timeout, this, &Widget::on_showLabeTimer_out);
+
+    // The cloud client and the online dialog are created and wired here.
+
+    ui->btnUpgrade->setEnabled(false);
+
+    m_historyModel = new CUpdateModelEx(&m_history);
+    ui->tableView->setModel(m_historyModel);
+
+    ui->btnFindNewVer->hide();
+    ui->label_new_version->hide();
+    ui->btnCheckUpdate->show();
+    ui->tableView->horizontalHeader()->setStretchLastSection(true);
+
+    // The help view is made on the first visit of the help page: the web
+    // engine is heavy and most sessions never open the help.
+
+    loadUpgradeHistory();
+
+    if (findDevice() == 1) {
+        // Ask the cloud client for a newer version than m_curVersion.
+    }
+
+    // The post-upgrade query timer is set up here.
+
+    qInfo() << "Init end";
+}
+
+Widget::~Widget()
+{
+    delete m_overlayLabel;
+    delete m_overlayText;
+    delete m_upgradeMovie;
+    delete m_resultBanner;
+    delete ui;
+    delete m_historyModel;
+}
+
+QUrl Widget::helpPageUrl(const QLocale &locale)
+{
+    // A "file:///./res/..." URL names the file system root, not the current
+    // folder, so the page is resolved against the executable's folder.
+    const QString name = locale.language() == QLocale::Chinese ? QStringLiteral("index_Chs.html")
+                                                               : QStringLiteral("index.html");
+    return QUrl::fromLocalFile(QDir(QCoreApplication::applicationDirPath())
+                                   .absoluteFilePath(QStringLiteral("res/") + name));
+}
+
+void Widget::on_helpmanual_slots()
+{
+    m_helpView = new QWebEngineView(this);
+    m_helpView->load(helpPageUrl(QLocale()));
+    ui->verticalLayout_6->addWidget(m_helpView);
+    m_helpView->show();
+}
+
+int Widget::findDevice()
+{
+    // Camera discovery fills the device members and sets deviceMode; until a
+    // camera is found the page shows its no-device state.
+    deviceMode = 0;
+    emit uvcDeviceDown();
+    updateDeviceArea();
+    return deviceMode;
+}
+
+void Widget::updateDeviceArea()
+{
+    if (deviceMode == 1) {
+        ui->label_dev_name->setText(m_devName);
+        ui->label_version->setText(m_curVersion);
+        ui->label_serial_number->setText(m_serialNumber);
+        ui->widget_dev_info->show();
+        ui->btnCheckUpdate->setEnabled(true);
+        ui->pushButton_export->setEnabled(true);
+    } else {
+        if (deviceMode == 2) {
+            ui->widget_dev_info->show();
+            ui->btnCheckUpdate->setEnabled(false);
+            ui->btnFindNewVer->hide();
+            ui->pushButton_export->setEnabled(false);
+        } else {
+            ui->widget_dev_info->hide();
+        }
+        QCoreApplication::processEvents();
+        m_devPicPath = kNoDevicePicture;
+    }
+    loadDevicePicture(m_devPicPath);
+}
+
+void Widget::loadDevicePicture(const QString &path)
+{
+    m_devPicture = QPixmap(path);
+    m_picHeight = m_devPicture.height();
+    m_picWidth = m_devPicture.width();
+    scaleDevicePicture();
+}
+
+void Widget::scaleDevicePicture()
+{
+    if (m_picWidth < 1)
+        return;
+    const int w = ui->device_pic->width();
+    ui->device_pic->setPixmap(m_devPicture.scaled(w, w * m_picHeight / m_picWidth,
+                                                  Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void Widget::resizeEvent(QResizeEvent *event)
+{
+    const int w = event->size().width();
+    const int h = event->size().height();
+    m_overlayLabel->setGeometry(0, 0, w, h);
+    m_overlayText->setGeometry(w / 2 - kOverlayTextWidth / 2, h / 2 + 30, kOverlayTextWidth,
+                               kOverlayTextHeight);
+    emit windowResize(w, h, event->oldSize().width(), event->oldSize().height());
+}
+
+void Widget::resizeProc(int, int, int, int)
+{
+    scaleDevicePicture();
+}
+
+void Widget::changeToDevice()
+{
+    ui->stackedWidget->setCurrentIndex(DevicePage);
+    scaleDevicePicture();
+    releaseSettingsPage();
+}
+
+void Widget::changeToUpdate()
+{
+    if (ui->stackedWidget->currentIndex() == SettingsPage)
+        return;
+    ui->stackedWidget->setCurrentIndex(SettingsPage);
+    openSettingsPage();
+}
+
+void Widget::changeToHelp()
+{
+    if (!m_helpView)
+        on_helpmanual_slots();
+    ui->stackedWidget->setCurrentIndex(HelpPage);
+    releaseSettingsPage();
+}
+
+void Widget::openSettingsPage()
+{
+    // The settings page opens its preview for m_cameraInfo with currentVid and
+    // currentPid as integers.
+}
+
+void Widget::releaseSettingsPage()
+{
+    // The settings page releases the camera (uvcDownProc).
+}
+
+void Widget::showUpgradeOverlay()
+{
+    m_overlayLabel->show();
+    m_overlayText->show();
+    m_overlayLabel->raise();
+    m_overlayText->raise();
+}
+
+void Widget::hideUpgradeOverlay()
+{
+    m_overlayLabel->hide();
+    m_overlayText->hide();
+}
+
+void Widget::showResultBanner(bool success)
+{
+    if (success) {
+        m_resultBanner->setText(tr("Device upgrade succeeded"));
+        m_resultBanner->setStyleSheet(
+            QStringLiteral("background-color: rgb(242, 254, 235); color:rgb(167, 218, 148);"));
+    } else {
+        m_resultBanner->setText(tr("Device upgrade failed"));
+        m_resultBanner->setStyleSheet(
+            QStringLiteral("background-color: rgb(254,236,236); color:rgb(247, 135, 135);"));
+    }
+    // 120 pixels wide, wider when the verdict text would not fit; centred.
+    const int textWidth = m_resultBanner->fontMetrics().horizontalAdvance(m_resultBanner->text());
+    const int bannerWidth = qMax(kBannerWidth, textWidth + 2 * kBannerPadding);
+    m_resultBanner->setGeometry(width() / 2 - bannerWidth / 2, kBannerTop, bannerWidth,
+                                kBannerHeight);
+    m_resultBanner->setAlignment(Qt::AlignCenter);
+    m_resultBanner->setContentsMargins(0, 0, 0, 0);
+    m_resultBanner->show();
+    m_resultBanner->raise();
+    m_bannerTimer->start(timescale::ms(kBannerMs));
+}
+
+void Widget::on_showLabeTimer_out()
+{
+    m_resultBanner->hide();
+}
+
+void Widget::addUpgradeRecord(const CDeviceUpgradeBean &record)
+{
+    m_history.prepend(record);
+    m_historyModel->refresh();
+    appendUpgradeHistory(record);
+}
+
+void Widget::loadUpgradeHistory()
+{
+    m_history = UpgradeHistory(UpgradeHistory::defaultPath()).load();
+    m_historyModel->refresh();
+}
+
+void Widget::appendUpgradeHistory(const CDeviceUpgradeBean &record)
+{
+    UpgradeHistory(UpgradeHistory::defaultPath()).append(record);
+}
+
+void Widget::on_btnClear_clicked()
+{
+    UpgradeHistory(UpgradeHistory::defaultPath()).clear();
+    m_history.clear();
+    m_historyModel->refresh();
+}
 
 void Widget::usbEventProc(int flag, QString vid, QString pid)
 {
+    // Hot-plug: a new discovery unless an upgrade is running.
     Q_UNUSED(flag)
     Q_UNUSED(vid)
     Q_UNUSED(pid)
+    if (m_upgrading)
+        return;
+}
+
+void Widget::on_pushButton_export_clicked()
+{
+    // Configuration export.
+}
+
+void Widget::on_btnSelectFile_clicked()
+{
+    // Package selection.
+}
+
+void Widget::on_btnUpgrade_clicked()
+{
+    // Local upgrade: confirmation, then the upgrade sequence.
+}
+
+void Widget::on_btnFindNewVer_clicked()
+{
+    // Opens the online upgrade dialog.
+}
+
+void Widget::on_btnCheckUpdate_clicked()
+{
+    // Asks the cloud client for a newer version.
 }

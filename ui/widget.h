@@ -1,22 +1,132 @@
 #pragma once
 
+#include "upgrade/cdeviceupgradebean.h"
+
+#include <QCameraInfo>
+#include <QList>
+#include <QPixmap>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
-// The main page: device, settings and help pages in one stack.
+class CUpdateModelEx;
+class QLabel;
+class QLocale;
+class QMovie;
+class QWebEngineView;
+
+namespace Ui
+{
+class Widget;
+}
+
+// The main page below the title bar: a stack of the device page (0), the
+// settings page (1) and the help page (2), plus the upgrade overlay and the
+// verdict banner. Device access, the upgrade sequence, the cloud client and
+// the export live in classes of their own; the page holds the state they
+// share and shows what they report.
 class Widget : public QWidget
 {
     Q_OBJECT
 public:
     explicit Widget(QWidget *parent = nullptr);
+    ~Widget() override;
+
+    // The help page for a locale, resolved against the executable's folder.
+    static QUrl helpPageUrl(const QLocale &locale);
+
+    // Shows the device area for `deviceMode` (0 nothing, 1 camera, 2 drive
+    // only) from the device members: information area, buttons, picture.
+    void updateDeviceArea();
+
+    // Upgrade overlay (dark layer with the movie and the wait text).
+    void showUpgradeOverlay();
+    void hideUpgradeOverlay();
+
+    // Shows the verdict banner and (re)starts its 10 s timer.
+    void showResultBanner(bool success);
+
+    // Puts a verdict at the top of the history table and writes it to the file.
+    void addUpgradeRecord(const CDeviceUpgradeBean &record);
+    void loadUpgradeHistory();
+    void appendUpgradeHistory(const CDeviceUpgradeBean &record);
+
+    QLabel *overlayLabel() const { return m_overlayLabel; }
+    QLabel *overlayTextLabel() const { return m_overlayText; }
+    QLabel *resultBanner() const { return m_resultBanner; }
+    QTimer *bannerTimer() const { return m_bannerTimer; }
+    const QList<CDeviceUpgradeBean> &upgradeHistory() const { return m_history; }
+
+signals:
+    void windowResize(int newW, int newH, int oldW, int oldH);
+    void uvcDeviceDown();
+    void showLoadingForm();
+    void hideLoadingForm();
 
 public slots:
     void changeToDevice();
     void changeToUpdate();
     void changeToHelp();
+    void resizeProc(int newW, int newH, int oldW, int oldH);
     void usbEventProc(int flag, QString vid, QString pid);
 
-signals:
-    void showLoadingForm();
-    void hideLoadingForm();
-    void uvcDeviceDown();
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+    // Settings page hooks: open its preview and controls for the matched
+    // camera; release the camera when another page is shown.
+    virtual void openSettingsPage();
+    virtual void releaseSettingsPage();
+
+private slots:
+    void on_pushButton_export_clicked();
+    void on_btnSelectFile_clicked();
+    void on_btnUpgrade_clicked();
+    void on_btnFindNewVer_clicked();
+    void on_btnCheckUpdate_clicked();
+    void on_btnClear_clicked();
+
+private:
+    // Called directly or by a timer, not by name from the form.
+    void on_helpmanual_slots();
+    void on_showLabeTimer_out();
+
+    int findDevice();
+    void scaleDevicePicture();
+    void loadDevicePicture(const QString &path);
+
+    Ui::Widget *ui;
+    QString m_packagePath;
+
+public:
+    // Discovery result and the camera it found; set by the device discovery,
+    // shown by updateDeviceArea().
+    int deviceMode = 0;
+    QCameraInfo m_cameraInfo;
+    QString m_curVersion;
+    QString m_serialNumber;
+    QString m_devName;
+    QString m_devPicPath;
+
+private:
+    int m_picHeight = 0;
+    int m_picWidth = 0;
+    QString m_driveLetter;
+    QPixmap m_devPicture;
+    bool m_upgrading = false;
+    QString m_pkgBootVersion;
+    QString m_pkgProgramVersion;
+    QWebEngineView *m_helpView = nullptr;
+    QTimer m_queryAfterUpgradeTimer;
+    QMovie *m_upgradeMovie = nullptr;
+    QLabel *m_overlayLabel = nullptr;
+    QLabel *m_overlayText = nullptr;
+    QLabel *m_resultBanner = nullptr;
+    QTimer *m_bannerTimer = nullptr;
+    CUpdateModelEx *m_historyModel = nullptr;
+    QList<CDeviceUpgradeBean> m_history;
+    bool m_onlineUpgrade = false;
+    QString m_preVersion;
+    QString m_newVersion;
 };

@@ -7,6 +7,34 @@
         <source>@context:CUpdateModelEx</source>
         <translation type="obsolete">@context:CUpdateModelEx</translation>
     </message>
+    <message>
+        <source>Device name</source>
+        <translation>设备名称</translation>
+    </message>
+    <message>
+        <source>Pre-upgrade version</source>
+        <translation>升级前版本</translation>
+    </message>
+    <message>
+        <source>Upgrade version</source>
+        <translation>升级版本</translation>
+    </message>
+    <message>
+        <source>Upgrade results</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>Upgrade succeeded</source>
+        <translation>升级成功</translation>
+    </message>
+    <message>
+        <source>Upgrade failed</source>
+        <translation>升级失败</translation>
+    </message>
 </context>
 <context>
     <name>COnlineUpgradeForm</name>
@@ -49,6 +77,34 @@
         <source>@context:TitleBar</source>
         <translation type="obsolete">@context:TitleBar</translation>
     </message>
+    <message>
+        <source>Device</source>
+        <translation>设备</translation>
+    </message>
+    <message>
+        <source>Allocation</source>
+        <translation>配置</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>帮助</translation>
+    </message>
+    <message>
+        <source>min</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>max</source>
+        <translation>最大化</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>恢复</translation>
+    </message>
+    <message>
+        <source>close</source>
+        <translation>关闭</translation>
+    </message>
 </context>
 <context>
     <name>WaitWidget</name>
@@ -62,6 +118,58 @@
     <message>
         <source>@context:Widget</source>
         <translation type="obsolete">@context:Widget</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>版本</translation>
+    </message>
+    <message>
+        <source>Find a new version and upgrade it&gt;</source>
+        <translation>发现新版本，去升级&gt;</translation>
+    </message>
+    <message>
+        <source>Detect Updates</source>
+        <translation>检查更新</translation>
+    </message>
+    <message>
+        <source>Serial Number</source>
+        <translation>序列号</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>导出</translation>
+    </message>
+    <message>
+        <source>Export the configuration</source>
+        <translation>导出配置</translation>
+    </message>
+    <message>
+        <source>Local Upgrade</source>
+        <translation>本地升级</translation>
+    </message>
+    <message>
+        <source>Version Upload：</source>
+        <translation>上传版本：</translation>
+    </message>
+    <message>
+        <source>Upgrade History</source>
+        <translation>升级历史</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清空</translation>
+    </message>
+    <message>
+        <source>The upgrade process may take 3-5 minutes,please wait...</source>
+        <translation>升级过程可能持续3-5分钟，请稍后...</translation>
+    </message>
+    <message>
+        <source>Device upgrade succeeded</source>
+        <translation>设备升级成功</translation>
+    </message>
+    <message>
+        <source>Device upgrade failed</source>
+        <translation>设备升级失败</translation>
     </message>
 </context>
 <context>

@@ -42,7 +42,8 @@ private slots:
         LoadingForm *overlay = window.loadingForm();
         QVERIFY(overlay);
         QVERIFY(!overlay->isVisible());
-        QCOMPARE(window.children().last(), static_cast<QObject *>(overlay)); // on top of its siblings
+        QCOMPARE(window.children().last(),
+                 static_cast<QObject *>(overlay)); // on top of its siblings
 
         auto *label = overlay->findChild<QLabel *>(QStringLiteral("label"));
         QVERIFY(label && label->movie());
@@ -53,11 +54,13 @@ private slots:
         QCOMPARE(overlay->geometry(), QRect(QPoint(0, 0), window.size()));
         QVERIFY(overlay->autoFillBackground());
         QCOMPARE(overlay->palette().color(QPalette::Active, QPalette::Window), QColor(0, 0, 0, 32));
-        QCOMPARE(overlay->palette().color(QPalette::Inactive, QPalette::Window), QColor(0, 0, 0, 32));
+        QCOMPARE(overlay->palette().color(QPalette::Inactive, QPalette::Window),
+                 QColor(0, 0, 0, 32));
         // The overlay takes the clicks meant for the title bar.
         const QPoint onTitle = window.titleBar()->mapTo(&window, QPoint(5, 5));
         QCOMPARE(window.childAt(onTitle)->window(), static_cast<QWidget *>(&window));
-        QVERIFY(overlay->isAncestorOf(window.childAt(onTitle)) || window.childAt(onTitle) == overlay);
+        QVERIFY(overlay->isAncestorOf(window.childAt(onTitle)) ||
+                window.childAt(onTitle) == overlay);
 
         emit window.contents()->hideLoadingForm();
         QVERIFY(!overlay->isVisible());

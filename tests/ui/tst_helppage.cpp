@@ -1,0 +1,94 @@
+#include "ui/widget.h"
+
+#include <QStackedWidget>
+#include <QWebEngineView>
+#include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace
+{
+class CountingWidget : public Widget
+{
+public:
+    int released = 0;
+
+protected:
+    void releaseSettingsPage() override { ++released; }
+};
+} // namespace
+
+// The help page really loads the help files beside the executable (the build
+// copies res/ next to this test). Needs a real X server for the web engine.
+class TestHelpPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+#ifdef Q_OS_UNIX
+        if (::geteuid() == 0)
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("the web engine needs a real X server");
+    }
+
+    void cleanup()
+    {
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void urlFollowsTheLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("English") << "en_US"
+                                 << "index.html"
+                                 << "camkeeper help";
+        QTest::newRow("German") << "de_DE"
+                                << "index.html"
+                                << "camkeeper help";
+        QTest::newRow("Chinese") << "zh_CN"
+                                 << "index_Chs.html" << QString::fromUtf8("camkeeper 帮助");
+        QTest::newRow("Chinese, Taiwan") << "zh_TW"
+                                         << "index_Chs.html" << QString::fromUtf8("camkeeper 帮助");
+    }
+
+    void urlFollowsTheLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, file);
+        QFETCH(QString, title);
+        QLocale::setDefault(QLocale(locale));
+        const QUrl expected = QUrl::fromLocalFile(QCoreApplication::applicationDirPath() +
+                                                  QStringLiteral("/res/") + file);
+        QCOMPARE(Widget::helpPageUrl(QLocale()), expected);
+
+        CountingWidget page;
+        page.resize(1000, 700);
+        page.show();
+        QVERIFY(page.findChildren<QWebEngineView *>().isEmpty()); // made on first use
+        page.changeToHelp();
+        const auto views = page.findChildren<QWebEngineView *>();
+        QCOMPARE(views.size(), 1);
+        QWebEngineView *view = views.first();
+        QCOMPARE(view->parentWidget()->objectName(), QStringLiteral("page_3"));
+        QCOMPARE(page.findChild<QStackedWidget *>("stackedWidget")->currentIndex(), 2);
+        QCOMPARE(page.released, 1); // the help page releases the settings page's camera
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), title, 15000);
+        QCOMPARE(view->url(), expected);
+
+        // Later visits reuse the view.
+        page.changeToDevice();
+        page.changeToHelp();
+        QCOMPARE(page.findChildren<QWebEngineView *>().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestHelpPage)
+#include "tst_helppage.moc"

@@ -1,0 +1,223 @@
+#include "upgrade/cupdatemodelex.h"
+#include "upgrade/upgradehistory.h"
+
+#include "app/translation.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+namespace
+{
+
+CDeviceUpgradeBean record(int n, int status = 0)
+{
+    CDeviceUpgradeBean bean;
+    bean.strDevName = QStringLiteral("Camera %1").arg(n);
+    bean.strCurVersion = QStringLiteral("V1.%1").arg(n);
+    bean.strNewVersion = QStringLiteral("/pkg/%1.zip").arg(n);
+    bean.nStatus = status;
+    bean.strDate = QStringLiteral("2026/12/12 10:00:%1").arg(n % 60, 2, 10, QLatin1Char('0'));
+    return bean;
+}
+
+int startNum(const QString &path)
+{
+    return QSettings(path, QSettings::IniFormat)
+        .value(QStringLiteral("startorder/StartNum"))
+        .toInt();
+}
+
+// The record numbers of a loaded list, taken from the device names.
+QList<int> numbers(const QList<CDeviceUpgradeBean> &records)
+{
+    QList<int> result;
+    for (const auto &bean : records)
+        result << bean.strDevName.mid(7).toInt();
+    return result;
+}
+
+QList<int> range(int from, int downTo)
+{
+    QList<int> result;
+    for (int i = from; i >= downTo; --i)
+        result << i;
+    return result;
+}
+
+} // namespace
+
+class TestHistory : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_path;
+
+private slots:
+    void init() { m_path = m_dir.filePath(QStringLiteral("upgradeHistory.ini")); }
+    void cleanup() { QFile::remove(m_path); }
+
+    void firstRecordGoesToGroupOne()
+    {
+        UpgradeHistory history(m_path);
+        QVERIFY(history.load().isEmpty()); // missing file
+        history.append(record(1, 1));
+        QCOMPARE(startNum(m_path), 2);
+        QSettings settings(m_path, QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("1"));
+        QCOMPARE(settings.value("DevName").toString(), QStringLiteral("Camera 1"));
+        QCOMPARE(settings.value("CurVersion").toString(), QStringLiteral("V1.1"));
+        QCOMPARE(settings.value("NewVersion").toString(), QStringLiteral("/pkg/1.zip"));
+        QCOMPARE(settings.value("Status").toInt(), 1);
+        QCOMPARE(settings.value("Date").toString(), QStringLiteral("2026/12/12 10:00:01"));
+    }
+
+    void ringWrapsAtOneHundred()
+    {
+        UpgradeHistory history(m_path);
+        for (int i = 1; i <= 99; ++i)
+            history.append(record(i));
+        QCOMPARE(startNum(m_path), 100);
+        history.append(record(100));
+        QCOMPARE(startNum(m_path), 1);
+        QCOMPARE(QSettings(m_path, QSettings::IniFormat).value("100/DevName").toString(),
+                 QStringLiteral("Camera 100"));
+        history.append(record(101));
+        QCOMPARE(startNum(m_path), 2);
+        QCOMPARE(QSettings(m_path, QSettings::IniFormat).value("1/DevName").toString(),
+                 QStringLiteral("Camera 101"));
+    }
+
+    void loadIsNewestFirst_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("3 records") << 3 << range(3, 1);
+        QTest::newRow("100 records") << 100 << range(100, 1);
+        // Groups 5..1 hold records 105..101, groups 100..6 records 100..6.
+        QTest::newRow("105 records") << 105 << range(105, 6);
+    }
+
+    void loadIsNewestFirst()
+    {
+        QFETCH(int, count);
+        QFETCH(QList<int>, expected);
+        UpgradeHistory history(m_path);
+        for (int i = 1; i <= count; ++i)
+            history.append(record(i));
+        const QList<CDeviceUpgradeBean> loaded = history.load();
+        QCOMPARE(numbers(loaded), expected);
+        QCOMPARE(loaded.first().strCurVersion, QStringLiteral("V1.%1").arg(count));
+    }
+
+    void clearLeavesEmptyFileAndRestarts()
+    {
+        UpgradeHistory history(m_path);
+        history.append(record(1));
+        history.append(record(2));
+        QVERIFY(history.clear());
+        QVERIFY(QFile::exists(m_path));
+        QCOMPARE(QFileInfo(m_path).size(), 0);
+        QVERIFY(history.load().isEmpty());
+        history.append(record(3));
+        QCOMPARE(startNum(m_path), 2);
+        QCOMPARE(numbers(history.load()), QList<int>{3});
+    }
+
+    void handEditedStartNum_data()
+    {
+        QTest::addColumn<int>("startNum");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("above the ring") << 150 << range(3, 1);
+        // Below the ring the load looks at the previous turn only, which is empty.
+        QTest::newRow("negative") << -4 << QList<int>{};
+        QTest::newRow("missing") << 0 << QList<int>{};
+    }
+
+    // Three records in groups 1..3 and a StartNum edited by hand: no blank rows.
+    void handEditedStartNum()
+    {
+        QFETCH(int, startNum);
+        QFETCH(QList<int>, expected);
+        UpgradeHistory history(m_path);
+        for (int i = 1; i <= 3; ++i)
+            history.append(record(i));
+        {
+            QSettings settings(m_path, QSettings::IniFormat);
+            if (startNum)
+                settings.setValue(QStringLiteral("startorder/StartNum"), startNum);
+            else
+                settings.remove(QStringLiteral("startorder"));
+        }
+        const QList<CDeviceUpgradeBean> loaded = history.load();
+        for (const auto &bean : loaded)
+            QVERIFY(!bean.strDevName.isEmpty());
+        QCOMPARE(numbers(loaded), expected);
+        if (startNum > 100) {
+            // The next record must still be found on the next load.
+            history.append(record(4));
+            QVERIFY(numbers(history.load()).contains(4));
+        }
+    }
+
+    void missingStatusReadsAsSuccess()
+    {
+        UpgradeHistory history(m_path);
+        history.append(record(1, 1));
+        QSettings(m_path, QSettings::IniFormat).remove(QStringLiteral("1/Status"));
+        QCOMPARE(history.load().first().nStatus, 0);
+    }
+
+    void modelShowsFiveTextColumns()
+    {
+        QList<CDeviceUpgradeBean> records{record(2, 1), record(1, 0)};
+        CUpdateModelEx model(&records);
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.columnCount(), 5);
+        const QStringList row0{"Camera 2", "V1.2", "/pkg/2.zip", "Upgrade failed",
+                               "2026/12/12 10:00:02"};
+        for (int c = 0; c < 5; ++c)
+            QCOMPARE(model.data(model.index(0, c)).toString(), row0.at(c));
+        QCOMPARE(model.data(model.index(1, 3)).toString(), QStringLiteral("Upgrade succeeded"));
+
+        // Text only: no other roles, nothing outside the list.
+        QVERIFY(!model.data(model.index(0, 0), Qt::ForegroundRole).isValid());
+        QVERIFY(!model.data(model.index(0, 0), Qt::TextAlignmentRole).isValid());
+        QVERIFY(!model.data(model.index(0, 0), Qt::ToolTipRole).isValid());
+        QVERIFY(!model.data(QModelIndex()).isValid());
+
+        const QStringList titles{"Device name", "Pre-upgrade version", "Upgrade version",
+                                 "Upgrade results", "Time"};
+        for (int c = 0; c < 5; ++c)
+            QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), titles.at(c));
+        QCOMPARE(model.headerData(1, Qt::Vertical).toInt(), 2);
+
+        // The model follows the list after a refresh.
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        records.clear();
+        model.refresh();
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(model.rowCount(), 0);
+        QVERIFY(!model.data(model.index(0, 0)).isValid());
+    }
+
+    void modelInChinese()
+    {
+        QTranslator translator;
+        QVERIFY(translator.load(translationFileFor(QLocale(QLocale::Chinese))));
+        QCoreApplication::installTranslator(&translator);
+        QList<CDeviceUpgradeBean> records{record(1, 0), record(2, 1)};
+        CUpdateModelEx model(&records);
+        QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QString::fromUtf8("设备名称"));
+        QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QString::fromUtf8("状态"));
+        QCOMPARE(model.data(model.index(0, 3)).toString(), QString::fromUtf8("升级成功"));
+        QCOMPARE(model.data(model.index(1, 3)).toString(), QString::fromUtf8("升级失败"));
+        QCoreApplication::removeTranslator(&translator);
+    }
+};
+
+QTEST_MAIN(TestHistory)
+#include "tst_history.moc"
