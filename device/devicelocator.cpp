@@ -5,7 +5,6 @@
 #include "device/pollingwait.h"
 #include "device/uvcextension.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 
 #include <vector>
@@ -68,7 +67,6 @@ int DeviceLocator::getFirstMatchMachine(const char *name)
 int DeviceLocator::findDevice()
 {
     deviceMode = 0;
-    DeviceArea area;
     for (const VideoInput &input : cameras()) {
         if (getFirstMatchMachine(input.devicePath.constData()) != 0)
             continue;
@@ -85,37 +83,15 @@ int DeviceLocator::findDevice()
 
     if (deviceMode != 1) {
         emit uvcDeviceDown();
+        // A listener may have run a discovery of its own meanwhile.
         if (deviceMode != 1) {
-            if (findUpanDevice() == 0) {
+            if (findUpanDevice() == 0)
                 deviceMode = 2;
-                area.infoVisible = true;
-                area.checkUpdateEnabled = false;
-                area.hideFindNewVer = true;
-                area.exportEnabled = false;
-            }
-            QCoreApplication::processEvents();
             picturePath = noDevicePicture;
         }
     }
-    if (deviceMode == 1) {
-        area.infoVisible = true;
-        area.checkUpdateEnabled = true;
-        area.exportEnabled = true;
-    }
-    area.mode = deviceMode;
-    area.picturePath = picturePath;
-    m_area = area;
-    emit deviceAreaChanged();
+    emit discovered(deviceMode);
     return deviceMode;
-}
-
-QPixmap DeviceLocator::scaledPicture(const QString &path, int width)
-{
-    const QPixmap picture(path);
-    if (picture.width() == 0)
-        return QPixmap();
-    return picture.scaled(width, width * picture.height() / picture.width(), Qt::KeepAspectRatio,
-                          Qt::SmoothTransformation);
 }
 
 int DeviceLocator::GetDevPfad_Num(QVector<VolumeRecord> *volumes)

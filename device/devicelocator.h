@@ -2,17 +2,14 @@
 
 // Finds the camera in its two forms (capture device, mass-storage drive),
 // keeps what it found, and offers the polling waits used while the camera
-// changes form. Owns no widgets: the page reflects deviceArea() when
-// deviceAreaChanged() arrives.
+// changes form. Owns no widgets: the page shows what a discovery found when
+// discovered() arrives.
 
 #include "platform/platform.h"
 
 #include <QObject>
-#include <QPixmap>
 #include <QString>
 #include <QVector>
-
-#include <optional>
 
 class CameraCommands;
 
@@ -32,17 +29,6 @@ public:
     struct DrivePair {
         QString driveRoot;
         QString parentId;
-    };
-
-    // What the device area shows after a discovery. Unset optionals leave a
-    // control as it is.
-    struct DeviceArea {
-        int mode = 0;
-        bool infoVisible = false;
-        std::optional<bool> checkUpdateEnabled;
-        std::optional<bool> exportEnabled;
-        bool hideFindNewVer = false;
-        QString picturePath;
     };
 
     explicit DeviceLocator(CameraCommands *commands, QObject *parent = nullptr);
@@ -73,16 +59,11 @@ public:
     QString driveRoot; // the camera's drive: "E:" or a directory
     bool upgrading = false;
 
-    const DeviceArea &deviceArea() const { return m_area; }
-
-    // The picture at `path` scaled to `width`, keeping its aspect ratio; a
-    // null pixmap when the picture cannot be loaded.
-    static QPixmap scaledPicture(const QString &path, int width);
-
 signals:
     void uvcDeviceDown();
     void deviceNameChanged(const QString &name);
-    void deviceAreaChanged();
+    // A discovery has ended with `mode`; the members hold what it found.
+    void discovered(int mode);
     // A camera was found by a hot-plug discovery; the cloud client checks
     // for a newer version of `version`.
     void checkUpdateRequested(const QString &version);
@@ -91,5 +72,4 @@ private:
     QVector<platform::VideoInput> cameras() const;
 
     CameraCommands *m_commands;
-    DeviceArea m_area;
 };

@@ -189,8 +189,10 @@ class DeviceNotifications : public QObject
 public:
     using QObject::QObject;
     // Called once by the main window; a backend that needs a window handle
-    // for notifications takes it from here.
-    virtual void registerWindow(QWidget *window) = 0;
+    // for notifications takes it from here. Registers for every interface
+    // class it watches (disks, capture devices) and returns how many of
+    // those registrations failed.
+    virtual int registerWindow(QWidget *window) = 0;
 
 signals:
     void deviceChanged(int flag, QString vid, QString pid);

@@ -6,6 +6,7 @@
 #include "ui/titlebar.h"
 #include "ui/widget.h"
 
+#include <QDebug>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -50,7 +51,8 @@ void QWindowBase::registerDevice()
     // Device notifications reach the window through the platform layer; they
     // are forwarded as usbDeviceUpOrDown(flag, vid, pid).
     platform::DeviceNotifications &notifications = platform::backend().notifications();
-    notifications.registerWindow(this);
+    for (int failed = notifications.registerWindow(this); failed > 0; --failed)
+        qCritical() << "error" << Qt::endl;
     connect(&notifications, &platform::DeviceNotifications::deviceChanged, this,
             &QWindowBase::usbDeviceUpOrDown);
 }

@@ -1,6 +1,8 @@
 #include "ui/widget.h"
 #include "ui_widget.h"
 
+#include "device/cameracommands.h"
+#include "device/devicelocator.h"
 #include "device/timescale.h"
 #include "upgrade/cupdatemodelex.h"
 #include "upgrade/upgradehistory.h"
@@ -88,6 +90,23 @@ Widget::Widget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
 
     loadUpgradeHistory();
 
+    m_commands = new CameraCommands(this);
+    m_locator = new DeviceLocator(m_commands, this);
+    connect(m_commands, &CameraCommands::versionChanged, this, [this](const QString &version) {
+        m_curVersion = version;
+        ui->label_version->setText(version);
+    });
+    connect(m_commands, &CameraCommands::serialNumberChanged, this, [this](const QString &serial) {
+        m_serialNumber = serial;
+        ui->label_serial_number->setText(serial);
+    });
+    connect(m_locator, &DeviceLocator::deviceNameChanged, this, [this](const QString &name) {
+        m_devName = name;
+        ui->label_dev_name->setText(name);
+    });
+    connect(m_locator, &DeviceLocator::uvcDeviceDown, this, &Widget::uvcDeviceDown);
+    connect(m_locator, &DeviceLocator::discovered, this, &Widget::showDiscovery);
+
     if (findDevice() == 1) {
         // Ask the cloud client for a newer version than m_curVersion.
     }
@@ -127,12 +146,18 @@ void Widget::on_helpmanual_slots()
 
 int Widget::findDevice()
 {
-    // Camera discovery fills the device members and sets deviceMode; until a
-    // camera is found the page shows its no-device state.
-    deviceMode = 0;
-    emit uvcDeviceDown();
+    // The device area is refreshed by showDiscovery() before this returns.
+    return m_locator->findDevice();
+}
+
+void Widget::showDiscovery(int mode)
+{
+    deviceMode = mode;
+    m_devPicPath = m_locator->picturePath;
+    m_driveLetter = m_locator->driveRoot;
+    if (mode == 1 && !m_locator->currentCamera.cameraId.isEmpty())
+        m_cameraInfo = QCameraInfo(m_locator->currentCamera.cameraId.toLatin1());
     updateDeviceArea();
-    return deviceMode;
 }
 
 void Widget::updateDeviceArea()
@@ -295,11 +320,8 @@ void Widget::on_btnClear_clicked()
 void Widget::usbEventProc(int flag, QString vid, QString pid)
 {
     // Hot-plug: a new discovery unless an upgrade is running.
-    Q_UNUSED(flag)
-    Q_UNUSED(vid)
-    Q_UNUSED(pid)
-    if (m_upgrading)
-        return;
+    m_locator->upgrading = m_upgrading;
+    m_locator->usbEventProc(flag, vid, pid);
 }
 
 void Widget::on_pushButton_export_clicked()

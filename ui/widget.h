@@ -10,7 +10,9 @@
 #include <QUrl>
 #include <QWidget>
 
+class CameraCommands;
 class CUpdateModelEx;
+class DeviceLocator;
 class QLabel;
 class QLocale;
 class QMovie;
@@ -58,6 +60,10 @@ public:
     QTimer *bannerTimer() const { return m_bannerTimer; }
     const QList<CDeviceUpgradeBean> &upgradeHistory() const { return m_history; }
 
+    // The camera's discovery and commands, owned by the page.
+    DeviceLocator *deviceLocator() const { return m_locator; }
+    CameraCommands *cameraCommands() const { return m_commands; }
+
 signals:
     void windowResize(int newW, int newH, int oldW, int oldH);
     void uvcDeviceDown();
@@ -93,10 +99,14 @@ private:
     void on_showLabeTimer_out();
 
     int findDevice();
+    // Takes over what a discovery found and shows it.
+    void showDiscovery(int mode);
     void scaleDevicePicture();
     void loadDevicePicture(const QString &path);
 
     Ui::Widget *ui;
+    CameraCommands *m_commands = nullptr;
+    DeviceLocator *m_locator = nullptr;
     QString m_packagePath;
 
 public:

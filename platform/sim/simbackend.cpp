@@ -369,13 +369,15 @@ public:
         connect(&backend->camera(), &SimCamera::notify, this, &DeviceNotifications::deviceChanged);
     }
 
-    void registerWindow(QWidget *window) override
+    int registerWindow(QWidget *window) override
     {
+        const int failed = m_backend->camera().faults.failedRegistrations;
         if (!m_backend->m_handControls || m_backend->m_controlWindow)
-            return;
+            return failed;
         // A window of its own, owned by the main window.
         m_backend->m_controlWindow = new SimControlWindow(&m_backend->camera(), window);
         m_backend->m_controlWindow->followWindow(window);
+        return failed;
     }
 
 private:

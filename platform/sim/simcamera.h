@@ -70,6 +70,7 @@ public:
         bool procAmpUnavailable = false;
         bool powerLineFails = false;
         bool noSpeaker = false;
+        int failedRegistrations = 0; // notification registrations that fail
     };
 
     // The camera's adjustable settings, as the camera holds them.

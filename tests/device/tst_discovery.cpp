@@ -52,26 +52,18 @@ void TstDiscovery::discoveryModes_data()
 {
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<int>("mode");
-    QTest::addColumn<bool>("infoVisible");
-    QTest::addColumn<QString>("buttons"); // check update / export: "on", "off" or "keep"
-    QTest::addColumn<bool>("hideFindNewVer");
     QTest::addColumn<QString>("picture");
-    QTest::newRow("capture device") << "video" << 1 << true << "on" << false << cameraPicture;
-    QTest::newRow("same vendor, other product")
-        << "otherProduct" << 1 << true << "on" << false << cameraPicture;
-    QTest::newRow("unplugged") << "absent" << 0 << false << "keep" << false << noDevicePicture;
-    QTest::newRow("drive mode") << "drive" << 2 << true << "off" << true << noDevicePicture;
-    QTest::newRow("serial not answered")
-        << "noSerial" << 0 << false << "keep" << false << noDevicePicture;
+    QTest::newRow("capture device") << "video" << 1 << cameraPicture;
+    QTest::newRow("same vendor, other product") << "otherProduct" << 1 << cameraPicture;
+    QTest::newRow("unplugged") << "absent" << 0 << noDevicePicture;
+    QTest::newRow("drive mode") << "drive" << 2 << noDevicePicture;
+    QTest::newRow("serial not answered") << "noSerial" << 0 << noDevicePicture;
 }
 
 void TstDiscovery::discoveryModes()
 {
     QFETCH(QString, scenario);
     QFETCH(int, mode);
-    QFETCH(bool, infoVisible);
-    QFETCH(QString, buttons);
-    QFETCH(bool, hideFindNewVer);
     QFETCH(QString, picture);
     SimFixture sim;
     SimCamera &camera = sim.camera();
@@ -86,21 +78,13 @@ void TstDiscovery::discoveryModes()
 
     Locator l;
     QSignalSpy down(&l.locator, &DeviceLocator::uvcDeviceDown);
-    QSignalSpy areas(&l.locator, &DeviceLocator::deviceAreaChanged);
+    QSignalSpy discovered(&l.locator, &DeviceLocator::discovered);
     LogCapture log;
     QCOMPARE(l.locator.findDevice(), mode);
     QCOMPARE(l.locator.deviceMode, mode);
-    QCOMPARE(areas.size(), 1);
-    const DeviceLocator::DeviceArea &area = l.locator.deviceArea();
-    QCOMPARE(area.mode, mode);
-    QCOMPARE(area.infoVisible, infoVisible);
-    auto state = [](const std::optional<bool> &enabled) {
-        return QString(!enabled ? "keep" : *enabled ? "on" : "off");
-    };
-    QCOMPARE(state(area.checkUpdateEnabled), buttons);
-    QCOMPARE(state(area.exportEnabled), buttons);
-    QCOMPARE(area.hideFindNewVer, hideFindNewVer);
-    QCOMPARE(area.picturePath, picture);
+    QCOMPARE(discovered.size(), 1);
+    QCOMPARE(discovered[0][0].toInt(), mode);
+    QCOMPARE(l.locator.picturePath, picture);
     QCOMPARE(down.size(), mode == 1 ? 0 : 1);
     QCOMPARE(camera.openDevices, 0);
 
@@ -115,8 +99,10 @@ void TstDiscovery::discoveryModes()
         QCOMPARE(l.locator.driveRoot, camera.driveRoot());
         QCOMPARE(currentVid, QString("2207"));
     }
-    if (scenario == "noSerial")
+    if (scenario == "noSerial") {
+        QCOMPARE(l.locator.deviceName, camera.description);
         QCOMPARE(log.criticals().last(), QString("loadVersionAndSerialNumber fail"));
+    }
 }
 
 void TstDiscovery::drivePairing()

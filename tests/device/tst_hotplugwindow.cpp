@@ -3,6 +3,7 @@
 // window plugs and unplugs the camera.
 #include "platform/sim/simbackend.h"
 #include "platform/sim/simcontrolwindow.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/simfixture.h"
 #include "ui/qwindowbase.h"
 
@@ -19,6 +20,7 @@ class TstHotplugWindow : public QObject
 private slots:
     void forwardsNotifications();
     void controlWindowFollowsTheMainWindow();
+    void failedRegistrationsAreLogged();
 };
 
 void TstHotplugWindow::forwardsNotifications()
@@ -63,6 +65,15 @@ void TstHotplugWindow::controlWindowFollowsTheMainWindow()
         QCOMPARE(changes[3], (QList<QVariant>{1, "2207", "0017"}));
     }
     platform::setBackend(nullptr);
+}
+
+void TstHotplugWindow::failedRegistrationsAreLogged()
+{
+    SimFixture sim;
+    sim.camera().faults.failedRegistrations = 2;
+    LogCapture log;
+    QWindowBase window;
+    QCOMPARE(log.criticals().count("error \n"), 2);
 }
 
 QTEST_MAIN(TstHotplugWindow)

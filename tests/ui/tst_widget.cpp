@@ -1,5 +1,6 @@
 #include "app/translation.h"
 #include "device/timescale.h"
+#include "tests/support/simfixture.h"
 #include "ui/widget.h"
 #include "upgrade/upgradehistory.h"
 
@@ -116,6 +117,8 @@ private slots:
 
     void startState()
     {
+        SimFixture sim;
+        sim.camera().unplug();
         Widget page;
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
