@@ -5,6 +5,7 @@
 #include "device/devicelocator.h"
 #include "device/timescale.h"
 #include "upgrade/cupdatemodelex.h"
+#include "upgrade/deviceupgradeadapter.h"
 #include "upgrade/upgradehistory.h"
 
 #include <QCoreApplication>
@@ -111,7 +112,7 @@ Widget::Widget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
         // Ask the cloud client for a newer version than m_curVersion.
     }
 
-    // The post-upgrade query timer is set up here.
+    initUpgrade();
 
     qInfo() << "Init end";
 }
@@ -208,6 +209,7 @@ void Widget::resizeEvent(QResizeEvent *event)
     m_overlayLabel->setGeometry(0, 0, w, h);
     m_overlayText->setGeometry(w / 2 - kOverlayTextWidth / 2, h / 2 + 30, kOverlayTextWidth,
                                kOverlayTextHeight);
+    placeOverlayStep();
     emit windowResize(w, h, event->oldSize().width(), event->oldSize().height());
 }
 
@@ -322,21 +324,6 @@ void Widget::usbEventProc(int flag, QString vid, QString pid)
     // Hot-plug: a new discovery unless an upgrade is running.
     m_locator->upgrading = m_upgrading;
     m_locator->usbEventProc(flag, vid, pid);
-}
-
-void Widget::on_pushButton_export_clicked()
-{
-    // Configuration export.
-}
-
-void Widget::on_btnSelectFile_clicked()
-{
-    // Package selection.
-}
-
-void Widget::on_btnUpgrade_clicked()
-{
-    // Local upgrade: confirmation, then the upgrade sequence.
 }
 
 void Widget::on_btnFindNewVer_clicked()

@@ -10,9 +10,15 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <memory>
+
 class CameraCommands;
+class ConfigExport;
 class CUpdateModelEx;
 class DeviceLocator;
+class DeviceUpgradeAdapter;
+class PostUpgradeQuery;
+class UpgradeSequence;
 class QLabel;
 class QLocale;
 class QMovie;
@@ -60,6 +66,22 @@ public:
     QTimer *bannerTimer() const { return m_bannerTimer; }
     const QList<CDeviceUpgradeBean> &upgradeHistory() const { return m_history; }
 
+    // Runs one firmware upgrade with the package at `packagePath` and returns
+    // when it is over (the window keeps working meanwhile). A local upgrade
+    // passes the path alone; it is also the history's new version. The
+    // online download passes online = true and the version the cloud
+    // announced, which then hides the new-version link on success.
+    void startUpgrade(const QString &packagePath, bool online = false,
+                      const QString &newVersion = QString());
+    // Shows a verdict in the banner and records it in the history (also used
+    // when an online download fails).
+    void showUpgradeResult(bool success);
+    // Copies the camera's configuration archive to the download folder; the
+    // destination goes to `path`. 0 on success, -1 otherwise.
+    int exportConfiguration(QString &path);
+    // The line under the overlay text naming the current upgrade step.
+    QLabel *overlayStepLabel() const { return m_overlayStep; }
+
     // The camera's discovery and commands, owned by the page.
     DeviceLocator *deviceLocator() const { return m_locator; }
     CameraCommands *cameraCommands() const { return m_commands; }
@@ -99,6 +121,11 @@ private:
     void on_showLabeTimer_out();
 
     int findDevice();
+    void initUpgrade();
+    void queryAfterUpgradedTimerInit();
+    void onUpgradeVerdict(bool success);
+    // Puts the step line right under the overlay text.
+    void placeOverlayStep();
     // Takes over what a discovery found and shows it.
     void showDiscovery(int mode);
     void scaleDevicePicture();
@@ -128,7 +155,12 @@ private:
     QString m_pkgBootVersion;
     QString m_pkgProgramVersion;
     QWebEngineView *m_helpView = nullptr;
-    QTimer m_queryAfterUpgradeTimer;
+    PostUpgradeQuery *m_postUpgradeQuery = nullptr;
+    std::unique_ptr<DeviceUpgradeAdapter> m_upgradeDevice;
+    UpgradeSequence *m_upgradeSequence = nullptr;
+    ConfigExport *m_configExport = nullptr;
+    QLabel *m_overlayStep = nullptr;
+    QString m_upgradeStep;
     QMovie *m_upgradeMovie = nullptr;
     QLabel *m_overlayLabel = nullptr;
     QLabel *m_overlayText = nullptr;

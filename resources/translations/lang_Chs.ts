@@ -120,6 +120,42 @@
         <translation type="obsolete">@context:Widget</translation>
     </message>
     <message>
+        <source>select file</source>
+        <translation>选择文件</translation>
+    </message>
+    <message>
+        <source>Prepare for upgrade</source>
+        <translation>准备升级</translation>
+    </message>
+    <message>
+        <source>The upgrade process will continue for a preiod of time. Do not disconnect the cable. Are you sure to upgrade now?</source>
+        <translation>升级过程将持续一段时间，请勿断开连接，确定现在升级？</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancle</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Tip</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Export Succeed, File Path:</source>
+        <translation>导出成功，文件路径：</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Export Fail</source>
+        <translation>导出失败</translation>
+    </message>
+    <message>
         <source>Version</source>
         <translation>版本</translation>
     </message>
