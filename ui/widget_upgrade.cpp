@@ -29,7 +29,7 @@ void Widget::initUpgrade()
     m_configExport = new ConfigExport(m_upgradeDevice.get(), this);
 
     m_overlayStep = new QLabel(this);
-    m_overlayStep->setStyleSheet(QStringLiteral("color: rgba(245, 245, 245);"));
+    m_overlayStep->setStyleSheet(QStringLiteral("color: rgb(245, 245, 245);"));
     m_overlayStep->setAlignment(Qt::AlignCenter);
     m_overlayStep->hide();
     placeOverlayStep();
