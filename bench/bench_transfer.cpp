@@ -79,10 +79,10 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // Alternate the two, three rounds each, and compare the best of each.
+    // Alternate the two, five rounds each, and compare the best of each.
     double best = 1e9, bestReference = 1e9;
     qint64 worstPause = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         bestReference = std::min(bestReference, timeCpMd5sum(package, dir.filePath("copy.zip")));
         qint64 pause = 0;
         best = std::min(best, timeTransfer(package, drive, pause));

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QtDebug>
 
+#include <vector>
+
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 
@@ -65,24 +67,30 @@ int loadBootAndProgramVersion(const QString &packagePath, QString &bootVersion,
 
 QByteArray getFileMd5(const QString &path)
 {
+    return fileMd5(path, 4096);
+}
+
+QByteArray fileMd5(const QString &path, qint64 blockSize, const std::atomic_bool *cancel)
+{
     QCryptographicHash hash(QCryptographicHash::Md5);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         qCritical() << "file open error.";
         return QByteArray();
     }
     const qint64 size = file.size();
-    qint64 done = 0;
-    char block[4096];
-    while (done < size) {
-        const qint64 n = file.read(block, sizeof block);
+    std::vector<char> block(blockSize);
+    for (qint64 done = 0; done < size;) {
+        if (cancel && *cancel)
+            return QByteArray();
+        const qint64 n = file.read(block.data(), blockSize);
         if (n <= 0) {
             // The file shrank or could not be read: a digest of part of it
             // would look valid and be wrong.
             qCritical() << "file read error." << done << "of" << size;
             return QByteArray();
         }
-        hash.addData(block, int(n));
+        hash.addData(block.data(), int(n));
         done += n;
     }
     return hash.result().toHex();

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+
 // The firmware package: a zip archive with a "Version" entry naming the boot
 // ("SystemVersion") and program ("SoftwareVersion") versions it installs.
 namespace firmwarepackage
@@ -23,6 +25,10 @@ int loadBootAndProgramVersion(const QString &packagePath, QString &bootVersion,
 // blocks. Empty when the file cannot be opened ("file open error.") or
 // yields fewer bytes than its size (it shrank while being read).
 QByteArray getFileMd5(const QString &path);
+
+// The same in blocks of the given size; empty also when `cancel` is set
+// while it reads.
+QByteArray fileMd5(const QString &path, qint64 blockSize, const std::atomic_bool *cancel = nullptr);
 
 // The one line of the checksum file: digest, two spaces, the path where the
 // camera unpacks the package, CR LF. 58 bytes for a 32-character digest.

@@ -11,6 +11,10 @@
 
 #include <vector>
 
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
+
 // State shared between run() and its worker, kept alive by both so that
 // neither depends on the other's lifetime.
 struct PackageTransfer::Job {
@@ -39,25 +43,22 @@ namespace
 
 constexpr qint64 kBlockSize = 1 << 20;
 
-// Digest of the whole file, or empty when it cannot be read in full.
-QByteArray digestOf(const QString &path, const std::atomic_bool *cancel)
+// Copies up to `length` bytes from the current position of one file to the
+// other inside the kernel, where the system offers it. The bytes copied
+// (0 at the end of the source), or -1 when this way is not available.
+qint64 copyInKernel(QFile &source, QFile &output, qint64 length)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return QByteArray();
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    std::vector<char> block(kBlockSize);
-    const qint64 size = file.size();
-    for (qint64 done = 0; done < size;) {
-        if (cancel && *cancel)
-            return QByteArray();
-        const qint64 n = file.read(block.data(), kBlockSize);
-        if (n <= 0)
-            return QByteArray();
-        hash.addData(block.data(), int(n));
-        done += n;
-    }
-    return hash.result().toHex();
+#ifdef Q_OS_LINUX
+    const ssize_t n =
+        ::copy_file_range(source.handle(), nullptr, output.handle(), nullptr, size_t(length), 0);
+    if (n >= 0)
+        return n;
+#else
+    Q_UNUSED(source)
+    Q_UNUSED(output)
+    Q_UNUSED(length)
+#endif
+    return -1;
 }
 
 // Copies the package block by block, reporting the percentage done. Deletes
@@ -68,7 +69,7 @@ PackageTransfer::Result copyPackage(const QString &packagePath, const QString &t
 {
     QFile source(packagePath);
     if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        qCritical() << "file open error.";
+        // The digest side reports "file open error." for the same file.
         qCritical() << "copy package fail" << packagePath;
         return PackageTransfer::CopyFailed;
     }
@@ -80,18 +81,25 @@ PackageTransfer::Result copyPackage(const QString &packagePath, const QString &t
         return PackageTransfer::CopyFailed;
     }
     const qint64 size = source.size();
-    std::vector<char> block(kBlockSize);
+    std::vector<char> block;
+    bool kernelCopy = true;
     int reported = -1;
     for (qint64 done = 0; done < size;) {
         if (cancel && *cancel)
             return PackageTransfer::Cancelled;
-        const qint64 n = source.read(block.data(), kBlockSize);
+        qint64 n = kernelCopy ? copyInKernel(source, output, kBlockSize) : -1;
+        if (n < 0) {
+            // Not offered between these files: copy through a buffer.
+            kernelCopy = false;
+            block.resize(kBlockSize);
+            n = source.read(block.data(), kBlockSize);
+            if (n > 0 && output.write(block.data(), n) != n) {
+                qCritical() << "copy package fail:" << output.errorString();
+                return PackageTransfer::CopyFailed;
+            }
+        }
         if (n <= 0) {
             qCritical() << "copy package fail: read" << done << "of" << size;
-            return PackageTransfer::CopyFailed;
-        }
-        if (output.write(block.data(), n) != n) {
-            qCritical() << "copy package fail:" << output.errorString();
             return PackageTransfer::CopyFailed;
         }
         done += n;
@@ -121,7 +129,7 @@ PackageTransfer::Result PackageTransfer::transferNow(const QString &packagePath,
     QByteArray digest;
     std::atomic_bool stopHashing{false};
     std::unique_ptr<QThread> hasher(QThread::create([&] {
-        digest = digestOf(packagePath, &stopHashing);
+        digest = firmwarepackage::fileMd5(packagePath, kBlockSize, &stopHashing);
         if (cancel && *cancel)
             digest.clear();
     }));
