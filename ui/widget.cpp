@@ -107,6 +107,8 @@ Widget::Widget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
     });
     connect(m_locator, &DeviceLocator::uvcDeviceDown, this, &Widget::uvcDeviceDown);
     connect(m_locator, &DeviceLocator::discovered, this, &Widget::showDiscovery);
+    // A hot-plug discovery that finds the camera emits checkUpdateRequested
+    // with its version, for the cloud client's check.
 
     if (findDevice() == 1) {
         // Ask the cloud client for a newer version than m_curVersion.

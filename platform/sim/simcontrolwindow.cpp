@@ -98,10 +98,14 @@ bool SimControlWindow::eventFilter(QObject *watched, QEvent *event)
 void SimControlWindow::refresh()
 {
     static const char *const names[] = {"absent", "video", "drive", "installing"};
-    m_status->setText(tr("State: %1\nVersion: %2\nProgram: %3  Boot: %4\nSerial: %5")
-                          .arg(QLatin1String(names[int(m_camera->state())]),
-                               m_camera->externalVersion, m_camera->programVersion,
-                               m_camera->bootVersion, m_camera->serialNumber));
+    QString text =
+        tr("State: %1\nVersion: %2\nProgram: %3  Boot: %4\nSerial: %5")
+            .arg(QLatin1String(names[int(m_camera->state())]), m_camera->externalVersion,
+                 m_camera->programVersion, m_camera->bootVersion, m_camera->serialNumber);
+    // A person can put a package on the drive by hand.
+    if (m_camera->state() == SimCamera::State::Drive)
+        text += tr("\nDrive: %1").arg(m_camera->driveRoot());
+    m_status->setText(text);
 }
 
 } // namespace platform::sim
