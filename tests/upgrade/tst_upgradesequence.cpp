@@ -13,8 +13,6 @@
 using platform::sim::SimCamera;
 using Step = UpgradeSequence::Step;
 
-Q_DECLARE_METATYPE(UpgradeSequence::Step)
-
 class TestUpgradeSequence : public QObject
 {
     Q_OBJECT
@@ -41,7 +39,6 @@ class TestUpgradeSequence : public QObject
 private slots:
     void initTestCase()
     {
-        qRegisterMetaType<UpgradeSequence::Step>();
         // One-second ticks become 5 ms; the simulated camera's delays shrink alike.
         timescale::divisor() = 200;
         m_goodPackage = m_dir.filePath(QStringLiteral("good.zip"));
