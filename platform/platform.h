@@ -87,6 +87,7 @@ public:
     virtual int openProcAmp() = 0;
     virtual int procAmpRange(ProcAmp property, PropertyRange *range) = 0;
     virtual int procAmpGet(ProcAmp property, int *value) = 0;
+    // Sets the value under manual control (the manual flag, not automatic).
     virtual int procAmpSet(ProcAmp property, int value) = 0;
 
     // Power-line frequency in the camera's own range (1 to 4).
@@ -211,6 +212,14 @@ public:
     virtual DeviceNotifications &notifications() = 0;
     // The calling thread's last system error code (0 where there is none).
     virtual quint32 lastSystemError() { return 0; }
+    // A picture the backend draws itself on a video widget, where the toolkit's
+    // camera cannot show the capture device; null where it can. The result is a
+    // running child of videoWidget; deleting it stops it.
+    virtual QWidget *createPreview(QWidget *videoWidget)
+    {
+        Q_UNUSED(videoWidget)
+        return nullptr;
+    }
 };
 
 // The process-wide backend, chosen on first use: CAMKEEPER_BACKEND=sim forces

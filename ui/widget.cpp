@@ -3,6 +3,7 @@
 
 #include "device/cameracommands.h"
 #include "device/devicelocator.h"
+#include "device/machinetable.h"
 #include "device/timescale.h"
 #include "upgrade/cupdatemodelex.h"
 #include "upgrade/deviceupgradeadapter.h"
@@ -245,13 +246,12 @@ void Widget::changeToHelp()
 
 void Widget::openSettingsPage()
 {
-    // The settings page opens its preview for m_cameraInfo with currentVid and
-    // currentPid as integers.
+    ui->widget_4->settingsInit(m_cameraInfo, currentVid.toInt(), currentPid.toInt());
 }
 
 void Widget::releaseSettingsPage()
 {
-    // The settings page releases the camera (uvcDownProc).
+    ui->widget_4->uvcDownProc();
 }
 
 void Widget::showUpgradeOverlay()

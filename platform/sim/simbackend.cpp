@@ -1,8 +1,11 @@
 #include "platform/sim/simbackend.h"
 
 #include "platform/sim/simcontrolwindow.h"
+#include "platform/sim/simpreview.h"
 
 #include <QWidget>
+
+#include <algorithm>
 
 namespace platform::sim
 {
@@ -415,6 +418,33 @@ StorageSystem &SimBackend::storage()
 DeviceNotifications &SimBackend::notifications()
 {
     return *m_notifications;
+}
+
+QWidget *SimBackend::createPreview(QWidget *videoWidget)
+{
+    // The picture follows the camera's settings, each as its place within its range.
+    QPointer<SimCamera> camera(m_camera.get());
+    auto source = [camera]() {
+        SimPictureSettings picture;
+        picture.live = camera && camera->state() == SimCamera::State::Video;
+        if (!picture.live)
+            return picture;
+        const auto place = [&](ProcAmp property) {
+            const PropertyRange range = rangeOf(property);
+            const int value = camera->settings.procAmp.value(property, range.defaultValue);
+            return double(value - range.minimum) / std::max(1, range.maximum - range.minimum);
+        };
+        picture.brightness = place(ProcAmp::Brightness);
+        picture.contrast = place(ProcAmp::Contrast);
+        picture.saturation = place(ProcAmp::Saturation);
+        picture.sharpness = place(ProcAmp::Sharpness);
+        picture.mirror = camera->settings.bytes.value(0x01) == 0;
+        picture.light = camera->settings.bytes.value(0x02) == 0;
+        return picture;
+    };
+    auto *preview = new SimPreview(source, videoWidget);
+    preview->start();
+    return preview;
 }
 
 SimBackend *SimBackend::active()

@@ -25,6 +25,7 @@ public:
     AudioSystem &audio() override;
     StorageSystem &storage() override;
     DeviceNotifications &notifications() override;
+    QWidget *createPreview(QWidget *videoWidget) override;
 
     SimCamera &camera() { return *m_camera; }
 

@@ -63,6 +63,91 @@
         <source>@context:Settings</source>
         <translation type="obsolete">@context:Settings</translation>
     </message>
+    <message>
+        <source>Brightness</source>
+        <translation>亮度</translation>
+    </message>
+    <message>
+        <source>Saturation</source>
+        <translation>饱和度</translation>
+    </message>
+    <message>
+        <source>Contrast</source>
+        <translation>对比度</translation>
+    </message>
+    <message>
+        <source>Sharpness</source>
+        <translation>锐度</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>音量</translation>
+    </message>
+    <message>
+        <source>Mirror</source>
+        <translation>镜像</translation>
+    </message>
+    <message>
+        <source>Light Switch</source>
+        <translation>灯光开关</translation>
+    </message>
+    <message>
+        <source>Light Mode</source>
+        <translation>灯光模式</translation>
+    </message>
+    <message>
+        <source>Line Frequency</source>
+        <translation>市电频率</translation>
+    </message>
+    <message>
+        <source>H.264/H.265 Capability</source>
+        <translation>H.264/H.265能力</translation>
+    </message>
+    <message>
+        <source>Restore Defaults Parameter</source>
+        <translation>恢复默认参数</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>开启</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>标准</translation>
+    </message>
+    <message>
+        <source>Soft</source>
+        <translation>柔和</translation>
+    </message>
+    <message>
+        <source>Pri anti-overexp 50Hz</source>
+        <translation>优先防过曝50Hz</translation>
+    </message>
+    <message>
+        <source>Pri anti-overexp 60Hz</source>
+        <translation>优先防过曝60Hz</translation>
+    </message>
+    <message>
+        <source>Pri anti-flicker 50Hz</source>
+        <translation>优先防闪烁50Hz</translation>
+    </message>
+    <message>
+        <source>Pri anti-flicker 60Hz</source>
+        <translation>优先防闪烁60Hz</translation>
+    </message>
+    <message>
+        <source>When H.264/H.265 capability is on, the device capability set device reported will contain H.264/H.265.
+As a result, it may cause some software not to work properly (such as Lync).
+And it does not mean that the current video stream format is H.264/H.265. The actual video stream depends on software selection.
+</source>
+        <translation>当H.264/H.265能力开启时，设备上报的能力集将包含H.264/H.265。
+这可能会导致一些软件不能正常工作（如：Lync）。
+同时，这并不意味着当前的视频流格式是H.264/H.265。实际的视频流格式取决于软件设置。</translation>
+    </message>
 </context>
 <context>
     <name>SimulatorWindow</name>

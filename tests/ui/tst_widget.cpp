@@ -106,8 +106,14 @@ private slots:
         const char *names[] = {"label_10",          "btnFindNewVer", "btnCheckUpdate", "label_13",
                                "pushButton_export", "label_3",       "btnUpgrade",     "label_4",
                                "label_5",           "btnClear"};
+        // The embedded settings page has labels of the same names; look past it.
+        const QWidget *settingsPage = page.findChild<QWidget *>(QStringLiteral("widget_4"));
         for (int i = 0; i < 10; ++i) {
-            QObject *object = page.findChild<QObject *>(QLatin1String(names[i]));
+            QObject *object = nullptr;
+            for (QWidget *candidate : page.findChildren<QWidget *>(QLatin1String(names[i]))) {
+                if (!settingsPage || !settingsPage->isAncestorOf(candidate))
+                    object = candidate;
+            }
             QVERIFY2(object, names[i]);
             QCOMPARE(object->property("text").toString(), texts.at(i));
         }
