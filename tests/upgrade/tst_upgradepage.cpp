@@ -26,12 +26,18 @@ using platform::sim::SimCamera;
 namespace
 {
 
-// Acts on the next modal dialog as soon as it is shown.
+// Acts on the next modal dialog as soon as it is shown; gives up after ten
+// seconds so that a dialog that never came cannot meet a later test.
 void onNextModal(std::function<void(QWidget *)> act)
 {
     auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
+    QElapsedTimer age;
+    age.start();
+    QObject::connect(poll, &QTimer::timeout, [poll, act, age] {
+        if (age.hasExpired(10000)) {
+            poll->stop();
+            poll->deleteLater();
+        } else if (QWidget *modal = QApplication::activeModalWidget()) {
             poll->stop();
             poll->deleteLater();
             act(modal);
