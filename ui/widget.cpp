@@ -9,6 +9,7 @@
 #include "online/conlineupgradeform.h"
 #include "online/onlineoutcome.h"
 #include "upgrade/cupdatemodelex.h"
+#include "upgrade/deviceupgradeadapter.h"
 #include "upgrade/upgradehistory.h"
 
 #include <QCoreApplication>
@@ -126,7 +127,7 @@ Widget::Widget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
     if (findDevice() == 1)
         m_pOnlineUpgrade->CheckUpdate(m_curVersion);
 
-    // The post-upgrade query timer is set up here.
+    initUpgrade();
 
     qInfo() << "Init end";
 }
@@ -223,6 +224,7 @@ void Widget::resizeEvent(QResizeEvent *event)
     m_overlayLabel->setGeometry(0, 0, w, h);
     m_overlayText->setGeometry(w / 2 - kOverlayTextWidth / 2, h / 2 + 30, kOverlayTextWidth,
                                kOverlayTextHeight);
+    placeOverlayStep();
     emit windowResize(w, h, event->oldSize().width(), event->oldSize().height());
 }
 
@@ -338,21 +340,6 @@ void Widget::usbEventProc(int flag, QString vid, QString pid)
     m_locator->usbEventProc(flag, vid, pid);
 }
 
-void Widget::on_pushButton_export_clicked()
-{
-    // Configuration export.
-}
-
-void Widget::on_btnSelectFile_clicked()
-{
-    // Package selection.
-}
-
-void Widget::on_btnUpgrade_clicked()
-{
-    // Local upgrade: confirmation, then the upgrade sequence.
-}
-
 void Widget::on_btnFindNewVer_clicked()
 {
     CDeviceUpgradeBean bean = m_pOnlineUpgrade->GetUpgradeBean();
@@ -397,10 +384,10 @@ void Widget::on_DownloadFinish(bool ok, QString path)
     m_pOnlineForm->hide();
     m_preVersion = m_curVersion;
     m_newVersion = m_pOnlineUpgrade->GetUpgradeBean().strNewVersion;
-    if (ok) {
-        m_onlineUpgrade = true;
-        m_packagePath = path;
-        // The downloaded package goes through the same upgrade sequence as a
-        // local one.
-    }
+    // The downloaded package goes through the same upgrade sequence as a
+    // local one; a failed download is a failed upgrade.
+    if (ok)
+        startUpgrade(path, true, m_newVersion);
+    else
+        showUpgradeResult(false);
 }

@@ -10,11 +10,17 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <memory>
+
 class CameraCommands;
+class ConfigExport;
 class COnlineUpgrade;
 class COnlineUpgradeForm;
 class CUpdateModelEx;
 class DeviceLocator;
+class DeviceUpgradeAdapter;
+class PostUpgradeQuery;
+class UpgradeSequence;
 class QLabel;
 class QLocale;
 class QMovie;
@@ -64,6 +70,22 @@ public:
     COnlineUpgrade *onlineClient() const { return m_pOnlineUpgrade; }
     COnlineUpgradeForm *onlineForm() const { return m_pOnlineForm; }
 
+    // Runs one firmware upgrade with the package at `packagePath` and returns
+    // when it is over (the window keeps working meanwhile). A local upgrade
+    // passes the path alone; it is also the history's new version. The
+    // online download passes online = true and the version the cloud
+    // announced, which then hides the new-version link on success.
+    void startUpgrade(const QString &packagePath, bool online = false,
+                      const QString &newVersion = QString());
+    // Shows a verdict in the banner and records it in the history (also used
+    // when an online download fails).
+    void showUpgradeResult(bool success);
+    // Copies the camera's configuration archive to the download folder; the
+    // destination goes to `path`. 0 on success, -1 otherwise.
+    int exportConfiguration(QString &path);
+    // The line under the overlay text naming the current upgrade step.
+    QLabel *overlayStepLabel() const { return m_overlayStep; }
+
     // The camera's discovery and commands, owned by the page.
     DeviceLocator *deviceLocator() const { return m_locator; }
     CameraCommands *cameraCommands() const { return m_commands; }
@@ -108,6 +130,11 @@ private:
     void on_DownloadFinish(bool ok, QString path);
 
     int findDevice();
+    void initUpgrade();
+    void queryAfterUpgradedTimerInit();
+    void onUpgradeVerdict(bool success);
+    // Puts the step line right under the overlay text.
+    void placeOverlayStep();
     // Takes over what a discovery found and shows it.
     void showDiscovery(int mode);
     void scaleDevicePicture();
@@ -137,7 +164,12 @@ private:
     QString m_pkgBootVersion;
     QString m_pkgProgramVersion;
     QWebEngineView *m_helpView = nullptr;
-    QTimer m_queryAfterUpgradeTimer;
+    PostUpgradeQuery *m_postUpgradeQuery = nullptr;
+    std::unique_ptr<DeviceUpgradeAdapter> m_upgradeDevice;
+    UpgradeSequence *m_upgradeSequence = nullptr;
+    ConfigExport *m_configExport = nullptr;
+    QLabel *m_overlayStep = nullptr;
+    QString m_upgradeStep;
     QMovie *m_upgradeMovie = nullptr;
     QLabel *m_overlayLabel = nullptr;
     QLabel *m_overlayText = nullptr;

@@ -233,6 +233,42 @@ And it does not mean that the current video stream format is H.264/H.265. The ac
         <translation>已是最新版本</translation>
     </message>
     <message>
+        <source>select file</source>
+        <translation>选择文件</translation>
+    </message>
+    <message>
+        <source>Prepare for upgrade</source>
+        <translation>准备升级</translation>
+    </message>
+    <message>
+        <source>The upgrade process will continue for a preiod of time. Do not disconnect the cable. Are you sure to upgrade now?</source>
+        <translation>升级过程将持续一段时间，请勿断开连接，确定现在升级？</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancle</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Tip</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Export Succeed, File Path:</source>
+        <translation>导出成功，文件路径：</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Export Fail</source>
+        <translation>导出失败</translation>
+    </message>
+    <message>
         <source>Version</source>
         <translation>版本</translation>
     </message>
@@ -283,6 +319,29 @@ And it does not mean that the current video stream format is H.264/H.265. The ac
     <message>
         <source>Device upgrade failed</source>
         <translation>设备升级失败</translation>
+    </message>
+</context>
+<context>
+    <name>UpgradeSequence</name>
+    <message>
+        <source>Switching to upgrade mode</source>
+        <translation>正在切换到升级模式</translation>
+    </message>
+    <message>
+        <source>Copying package</source>
+        <translation>正在复制升级包</translation>
+    </message>
+    <message>
+        <source>Installing on the camera</source>
+        <translation>正在摄像头上安装</translation>
+    </message>
+    <message>
+        <source>Waiting for the camera</source>
+        <translation>正在等待摄像头</translation>
+    </message>
+    <message>
+        <source>Verifying</source>
+        <translation>正在校验</translation>
     </message>
 </context>
 </TS>

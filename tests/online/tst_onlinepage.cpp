@@ -2,7 +2,11 @@
 #include "device/timescale.h"
 #include "online/conlineupgrade.h"
 #include "online/conlineupgradeform.h"
+#include "tests/support/simfixture.h"
+#include "tests/upgrade/packagefixture.h"
+#include "ui/qwindowbase.h"
 #include "ui/widget.h"
+#include "upgrade/upgradehistory.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -20,13 +24,15 @@ class TstOnlinePage : public QObject
 private slots:
     void init() { timescale::divisor() = 10; }
     void checkOutcomes();
-    void offerDownloadAndHandOver();
+    void onlineUpgradeEndToEnd_data();
+    void onlineUpgradeEndToEnd();
 };
 
 void TstOnlinePage::checkOutcomes()
 {
     CloudFixture f;
     QVERIFY(f.start());
+    SimFixture sim;
     Widget page;
     auto *find = page.findChild<QPushButton *>("btnFindNewVer");
     auto *check = page.findChild<QPushButton *>("btnCheckUpdate");
@@ -64,40 +70,90 @@ void TstOnlinePage::checkOutcomes()
     }
 }
 
-void TstOnlinePage::offerDownloadAndHandOver()
+void TstOnlinePage::onlineUpgradeEndToEnd_data()
 {
+    QTest::addColumn<int>("packageStatus");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QString>("banner");
+    QTest::newRow("upgraded") << 200 << true << "Device upgrade succeeded";
+    QTest::newRow("download failed") << 404 << false << "Device upgrade failed";
+}
+
+// The whole online road against the emulator and the simulated camera: the
+// check at start offers the package, the dialog downloads it with a moving
+// progress bar, and the upgrade sequence installs it.
+void TstOnlinePage::onlineUpgradeEndToEnd()
+{
+    QFETCH(int, packageStatus);
+    QFETCH(bool, success);
+    QFETCH(QString, banner);
+    timescale::divisor() = 50;
+    QFile::remove(UpgradeHistory::defaultPath());
     CloudFixture f;
     QVERIFY(f.start());
-    f.emulator.config().offeredVersion = QStringLiteral("1.3.0");
-    f.emulator.config().offeredUrl = f.emulator.packageUrl(QStringLiteral("pkg.zip"));
-    f.emulator.config().packageData = QByteArray(512 * 1024, 'p');
+    const QString package = f.dir.filePath(QStringLiteral("camera_fw_1.3.0.zip"));
+    // Incompressible payload: a package must announce at least 1024 bytes.
+    QByteArray payload(256 * 1024, '\0');
+    for (int i = 0; i < payload.size(); ++i)
+        payload[i] = char((i * 2654435761u) >> 24);
+    QVERIFY(
+        makeZip(package, {{QStringLiteral("Version"),
+                           QByteArray("SystemVersion:1.0.4\r\nSoftwareVersion:1.3.0.250601\r\n")},
+                          {QStringLiteral("firmware.img"), payload}}));
+    QFile packageFile(package);
+    QVERIFY(packageFile.open(QIODevice::ReadOnly));
+    f.emulator.config().packageData = packageFile.readAll();
+    f.emulator.config().offeredVersion = QStringLiteral("1.3.0.250601");
+    f.emulator.config().offeredUrl = f.emulator.packageUrl(QStringLiteral("camera_fw_1.3.0.zip"));
     f.emulator.config().sendMd5 = true;
-    Widget page;
-    page.onlineClient()->setDownloadDir(f.bag());
-    COnlineUpgradeForm *form = page.onlineForm();
-    auto *find = page.findChild<QPushButton *>("btnFindNewVer");
-    // The check at start, for the simulated camera, finds the offer.
+    f.emulator.config().packageStatus = packageStatus;
+
+    SimFixture sim;
+    const QString before = sim.camera().externalVersion;
+    QWindowBase window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Widget *page = window.contents();
+    QCOMPARE(page->deviceMode, 1);
+    page->onlineClient()->setDownloadDir(f.bag());
+    auto *find = page->findChild<QPushButton *>("btnFindNewVer");
     QTRY_VERIFY_WITH_TIMEOUT(find->isEnabled() && !find->isHidden(), 10000);
+    QCOMPARE(find->text(), QStringLiteral("Find a new version and upgrade it>"));
 
     // The dialog runs modally; it is driven from inside its own event loop.
-    QSignalSpy progress(page.onlineClient(), &COnlineUpgrade::sigDownloadProgress);
-    QSignalSpy done(page.onlineClient(), &COnlineUpgrade::sigDownloadFinish);
+    COnlineUpgradeForm *form = page->onlineForm();
+    auto *bar = form->findChild<QProgressBar *>("progressBar");
+    QList<int> barValues;
+    connect(bar, &QProgressBar::valueChanged, this, [&](int value) { barValues << value; });
     bool offerShown = false;
     QTimer::singleShot(0, form, [&] {
         auto *start = form->findChild<QPushButton *>("btnStargrader");
-        offerShown = form->isVisible() && !start->isHidden() &&
-                     form->findChild<QLabel *>("lblNewVer")->text() == QLatin1String("1.3.0") &&
-                     form->findChild<QProgressBar *>("progressBar")->isHidden();
+        offerShown =
+            form->isVisible() && !start->isHidden() && bar->isHidden() &&
+            form->findChild<QLabel *>("lblCurVer")->text() == before &&
+            form->findChild<QLabel *>("lblNewVer")->text() == QLatin1String("1.3.0.250601");
         QTest::mouseClick(start, Qt::LeftButton);
     });
-    QTest::mouseClick(find, Qt::LeftButton); // returns when the download's end hides the dialog
+    // Returns when the download has ended and the upgrade that follows is over.
+    QTest::mouseClick(find, Qt::LeftButton);
     QVERIFY(offerShown);
     QVERIFY(!form->isVisible());
-    QCOMPARE(done.size(), 1);
-    QVERIFY(done.at(0).at(0).toBool());
-    QCOMPARE(done.at(0).at(1).toString(), f.bag() + QStringLiteral("/1.3.0"));
-    QVERIFY(!progress.isEmpty());
-    QCOMPARE(form->findChild<QProgressBar *>("progressBar")->value(), 100);
+    QCOMPARE(page->resultBanner()->text(), banner);
+    QCOMPARE(page->upgradeHistory().size(), 1);
+    const CDeviceUpgradeBean record = page->upgradeHistory().first();
+    QCOMPARE(record.strNewVersion, QStringLiteral("1.3.0.250601"));
+    QCOMPARE(record.strCurVersion, before);
+    QCOMPARE(record.nStatus, success ? 0 : 1);
+    if (success) {
+        QVERIFY(!barValues.isEmpty());
+        QCOMPARE(barValues.last(), 100);
+        QCOMPARE(page->findChild<QLabel *>("label_version")->text(),
+                 QStringLiteral("1.3.0.250601"));
+        // The offer is taken: the link goes, the check button comes back.
+        QVERIFY(find->isHidden() && !page->findChild<QPushButton *>("btnCheckUpdate")->isHidden());
+    } else {
+        QCOMPARE(sim.camera().externalVersion, before);
+    }
 }
 
 QTEST_MAIN(TstOnlinePage)

@@ -1,0 +1,165 @@
+// The main page's side of the firmware upgrade and the configuration export:
+// choosing the package, confirming, running the sequence under its overlay,
+// the verdict with its history record, and the export's message boxes. The
+// work itself is done by the classes in upgrade/.
+#include "ui/widget.h"
+#include "ui_widget.h"
+
+#include "device/cameracommands.h"
+#include "device/devicelocator.h"
+#include "upgrade/configexport.h"
+#include "upgrade/deviceupgradeadapter.h"
+#include "upgrade/postupgradequery.h"
+#include "upgrade/upgradesequence.h"
+
+#include <QDateTime>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QtDebug>
+
+void Widget::initUpgrade()
+{
+    m_upgradeDevice = std::make_unique<DeviceUpgradeAdapter>(*m_locator, *m_commands);
+    // Not children of the page: one still waiting when the page is destroyed
+    // stops, touches nothing more and deletes itself.
+    m_upgradeSequence = new UpgradeSequence(m_upgradeDevice.get(), this);
+    m_configExport = new ConfigExport(m_upgradeDevice.get(), this);
+
+    m_overlayStep = new QLabel(this);
+    m_overlayStep->setStyleSheet(QStringLiteral("color: rgb(245, 245, 245);"));
+    m_overlayStep->setAlignment(Qt::AlignCenter);
+    m_overlayStep->hide();
+    placeOverlayStep();
+
+    connect(m_upgradeSequence, &UpgradeSequence::verdict, this, &Widget::onUpgradeVerdict);
+    connect(m_upgradeSequence, &UpgradeSequence::stepChanged, this,
+            [this](UpgradeSequence::Step step) {
+                m_upgradeStep = UpgradeSequence::stepText(step);
+                m_overlayStep->setText(m_upgradeStep);
+            });
+    connect(m_upgradeSequence, &UpgradeSequence::copyProgress, this, [this](int percent) {
+        m_overlayStep->setText(QStringLiteral("%1 %2%").arg(m_upgradeStep).arg(percent));
+    });
+
+    queryAfterUpgradedTimerInit();
+}
+
+void Widget::placeOverlayStep()
+{
+    if (m_overlayStep)
+        m_overlayStep->setGeometry(m_overlayText->x(), m_overlayText->geometry().bottom() + 1,
+                                   m_overlayText->width(), 30);
+}
+
+void Widget::queryAfterUpgradedTimerInit()
+{
+    m_postUpgradeQuery =
+        new PostUpgradeQuery([this] { return findDevice(); }, [this] { return m_upgrading; }, this);
+}
+
+void Widget::on_btnSelectFile_clicked()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("select file"), QStringLiteral("."),
+                                                      QStringLiteral("zip(*.zip);;all file(*)"));
+    if (path.isEmpty())
+        return;
+    m_packagePath = path;
+    ui->lineEditFilePath->setText(path);
+    ui->btnUpgrade->setEnabled(true);
+}
+
+void Widget::on_btnUpgrade_clicked()
+{
+    QMessageBox box(QMessageBox::Question, tr("Prepare for upgrade"),
+                    tr("The upgrade process will continue for a preiod of time. Do not disconnect "
+                       "the cable. Are you sure to upgrade now?"),
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    box.button(QMessageBox::Ok)->setText(tr("OK"));
+    box.button(QMessageBox::Cancel)->setText(tr("Cancle"));
+    if (box.exec() == QMessageBox::Ok)
+        startUpgrade(m_packagePath);
+}
+
+void Widget::startUpgrade(const QString &packagePath, bool online, const QString &newVersion)
+{
+    if (m_upgrading) {
+        // One camera, one upgrade at a time.
+        qCritical() << "upgrade already running, ignored:" << packagePath;
+        return;
+    }
+    m_packagePath = packagePath;
+    m_preVersion = m_curVersion;
+    m_newVersion = online ? newVersion : packagePath;
+    m_onlineUpgrade = online;
+
+    showUpgradeOverlay();
+    m_overlayStep->clear();
+    m_overlayStep->show();
+    m_overlayStep->raise();
+    m_upgrading = true;
+    m_locator->upgrading = true;
+    ui->pushButton_export->setEnabled(false);
+
+    QPointer<Widget> self(this);
+    const UpgradeSequence::Outcome outcome = m_upgradeSequence->run(packagePath);
+    if (!self)
+        return; // the page went away while the sequence waited
+    m_pkgBootVersion = m_upgradeSequence->bootVersion();
+    m_pkgProgramVersion = m_upgradeSequence->programVersion();
+
+    ui->pushButton_export->setEnabled(true);
+    if (outcome == UpgradeSequence::Finished && findDevice() == 0)
+        m_postUpgradeQuery->start();
+    hideUpgradeOverlay();
+    m_overlayStep->hide();
+    m_upgrading = false;
+    m_locator->upgrading = false;
+    m_onlineUpgrade = false;
+}
+
+void Widget::onUpgradeVerdict(bool success)
+{
+    showUpgradeResult(success);
+    if (success && m_onlineUpgrade) {
+        // The announced version is now installed.
+        ui->btnFindNewVer->hide();
+        ui->label_new_version->hide();
+        ui->btnCheckUpdate->show();
+    }
+}
+
+void Widget::showUpgradeResult(bool success)
+{
+    showResultBanner(success);
+    CDeviceUpgradeBean record;
+    record.strDevName = m_devName;
+    record.strCurVersion = m_preVersion;
+    record.strNewVersion = m_newVersion;
+    record.strDate = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    record.nStatus =
+        success ? CDeviceUpgradeBean::UpgradeSucceeded : CDeviceUpgradeBean::UpgradeFailed;
+    addUpgradeRecord(record);
+}
+
+int Widget::exportConfiguration(QString &path)
+{
+    return m_configExport->exportConfiguration(m_serialNumber, path);
+}
+
+void Widget::on_pushButton_export_clicked()
+{
+    emit showLoadingForm();
+    QString path;
+    QPointer<Widget> self(this);
+    const int result = exportConfiguration(path);
+    if (!self)
+        return;
+    emit hideLoadingForm();
+    if (result == 0)
+        QMessageBox::information(this, tr("Tip"), tr("Export Succeed, File Path:") + path);
+    else
+        QMessageBox::critical(this, tr("Error"), tr("Export Fail"));
+}

@@ -1,0 +1,53 @@
+#include "upgrade/deviceupgradeadapter.h"
+
+#include "device/cameracommands.h"
+#include "device/devicelocator.h"
+#include "device/uvcextension.h"
+
+DeviceUpgradeAdapter::DeviceUpgradeAdapter(DeviceLocator &locator, CameraCommands &commands)
+    : m_locator(locator), m_commands(commands)
+{
+}
+
+int DeviceUpgradeAdapter::deviceMode() const
+{
+    return m_locator.deviceMode;
+}
+
+int DeviceUpgradeAdapter::sendUvcUpgradeCmd()
+{
+    return m_commands.sendUvcUpgradeCmd();
+}
+
+int DeviceUpgradeAdapter::sendExportCmd()
+{
+    const unsigned char payload = 0x00;
+    return UvcExtension::setUvcExtendData(0x05, &payload, 1);
+}
+
+int DeviceUpgradeAdapter::findUpanDevice()
+{
+    return m_locator.findUpanDevice();
+}
+
+int DeviceUpgradeAdapter::checkUpanDevice()
+{
+    return m_locator.checkUpanDevice();
+}
+
+int DeviceUpgradeAdapter::findUvcDevice()
+{
+    return m_locator.findUvcDevice();
+}
+
+QString DeviceUpgradeAdapter::driveRoot() const
+{
+    return m_locator.driveRoot;
+}
+
+int DeviceUpgradeAdapter::checkVersion(const QString &bootVersion, const QString &programVersion)
+{
+    m_commands.wantedBootVersion = bootVersion;
+    m_commands.wantedProgramVersion = programVersion;
+    return m_commands.checkVersion();
+}

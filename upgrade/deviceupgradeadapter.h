@@ -1,0 +1,27 @@
+#pragma once
+
+#include "upgrade/upgradedevice.h"
+
+class CameraCommands;
+class DeviceLocator;
+
+// The upgrade's view of the device layer: discovery checks from the locator,
+// commands and the version check from the camera commands.
+class DeviceUpgradeAdapter : public UpgradeDevice
+{
+public:
+    DeviceUpgradeAdapter(DeviceLocator &locator, CameraCommands &commands);
+
+    int deviceMode() const override;
+    int sendUvcUpgradeCmd() override;
+    int sendExportCmd() override;
+    int findUpanDevice() override;
+    int checkUpanDevice() override;
+    int findUvcDevice() override;
+    QString driveRoot() const override;
+    int checkVersion(const QString &bootVersion, const QString &programVersion) override;
+
+private:
+    DeviceLocator &m_locator;
+    CameraCommands &m_commands;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "upgrade/hostedtask.h"
+#include "upgrade/transfer.h"
+
+#include <QString>
+
+class UpgradeDevice;
+
+// One firmware upgrade from the package check to the verdict: switch the
+// camera to its drive, place the package and checksum file on it, wait for
+// the drive to go and the camera to return, and compare its versions with
+// the package's. Owns no widgets; the page shows what it reports.
+class UpgradeSequence : public HostedTask
+{
+    Q_OBJECT
+public:
+    // The steps the user waits through, in order.
+    enum Step { SwitchingMode, CopyingPackage, Installing, WaitingForCamera, Verifying };
+    Q_ENUM(Step)
+
+    enum Outcome {
+        PackageRejected, // the Version entry could not be read; the camera was not touched
+        Finished,        // the steps ran (a verdict was given when the camera was found)
+        Abandoned,       // the host went away or the application is ending; no verdict
+    };
+    Q_ENUM(Outcome)
+
+    // `host` is the page whose destruction ends the sequence.
+    UpgradeSequence(UpgradeDevice *device, QObject *host);
+
+    // Reads the package's versions and runs the route for the device mode.
+    // Returns when the sequence is over, having turned event loops meanwhile.
+    Outcome run(const QString &packagePath);
+
+    // Places the package on the drive, then waits for the install and checks
+    // the versions. -1 when the final version check fails, otherwise 0.
+    int transmitFile();
+
+    // The polling waits of the sequence (5, 180 and 10 one-second passes).
+    int waitUpanUp();
+    int waitUpanDown();
+    int waitUvcDeviceUp();
+
+    QString bootVersion() const { return m_bootVersion; }
+    QString programVersion() const { return m_programVersion; }
+
+    // The user-facing name of a step, translated.
+    static QString stepText(Step step);
+
+public slots:
+    void abandon() override;
+
+signals:
+    void stepChanged(UpgradeSequence::Step step);
+    void copyProgress(int percent);
+    void verdict(bool success);
+
+private:
+    void fail(const char *message);
+
+    UpgradeDevice *m_device;
+    PackageTransfer m_transfer;
+    QString m_packagePath;
+    QString m_bootVersion;
+    QString m_programVersion;
+};
