@@ -10,7 +10,8 @@ if [ -z "${CAMKEEPER_CLOUD_URL:-}" ]; then
     emu_out=$(mktemp)
     ./build/tools/cloudemu/camkeeper-cloud --port 0 \
         --cert tests/data/cloud-test-server.pem --key tests/data/cloud-test-server.key \
-        --package build/samples/camera_fw_1.3.0.zip --offer-version 1.3.0.250601 >"$emu_out" &
+        --package build/samples/camera_fw_1.3.0.zip --offer-version 1.3.0.250601 \
+        --md5 --rate 2048 >"$emu_out" &
     emu_pid=$!
     trap 'kill "$emu_pid" 2>/dev/null || true; rm -f "$emu_out"' EXIT
     for _ in $(seq 50); do

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +23,7 @@ namespace
 constexpr qint64 kChunkBytes = 256 * 1024;
 constexpr qint64 kMaxPendingBytes = 1024 * 1024;
 constexpr int kNudgeMs = 200;
+constexpr int kPaceMs = 20;
 
 QByteArray reasonPhrase(int status)
 {
@@ -65,6 +67,9 @@ struct CloudEmulator::Connection {
     qint64 stallAt = -1;
     bool stalled = false;
     bool chunked = false;
+    qint64 bytesPerSecond = 0;
+    QElapsedTimer clock;
+    bool pacing = false; // a paced pump is already scheduled
 };
 
 CloudEmulator::CloudEmulator(QObject *parent) : QTcpServer(parent) {}
@@ -265,6 +270,8 @@ void CloudEmulator::handlePackage(QSslSocket *socket, const Request &request)
     connection->sent = 0;
     connection->chunked = m_config.chunked;
     connection->stalled = false;
+    connection->bytesPerSecond = m_config.bytesPerSecond;
+    connection->clock.start();
     connection->stallAt =
         m_config.stallAtPercent < 0 ? -1 : connection->size * m_config.stallAtPercent / 100;
 
@@ -285,6 +292,23 @@ void CloudEmulator::pump(QSslSocket *socket)
     while (!connection->stalled && connection->sent < connection->size &&
            socket->bytesToWrite() + socket->encryptedBytesToWrite() < kMaxPendingBytes) {
         qint64 chunk = std::min(kChunkBytes, connection->size - connection->sent);
+        if (connection->bytesPerSecond > 0) {
+            const qint64 allowed =
+                connection->clock.elapsed() * connection->bytesPerSecond / 1000 - connection->sent;
+            if (allowed <= 0) {
+                if (!connection->pacing) {
+                    connection->pacing = true;
+                    QTimer::singleShot(kPaceMs, socket, [this, socket] {
+                        if (Connection *c = m_connections.value(socket)) {
+                            c->pacing = false;
+                            pump(socket);
+                        }
+                    });
+                }
+                return;
+            }
+            chunk = std::min(chunk, allowed);
+        }
         if (connection->stallAt >= 0 && connection->sent < connection->stallAt)
             chunk = std::min(chunk, connection->stallAt - connection->sent);
         const QByteArray data = connection->source->read(chunk);

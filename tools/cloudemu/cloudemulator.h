@@ -38,6 +38,7 @@ public:
         int packageStatus = 200;       // anything else fails the download
         int stallAtPercent = -1;       // stop sending at this percent ...
         int stallMs = -1;              // ... for this long (-1: until releaseStall())
+        qint64 bytesPerSecond = 0;     // download rate limit; 0: as fast as possible
     };
     struct Request {
         QByteArray method;

@@ -32,7 +32,10 @@ int main(int argc, char *argv[])
                                      QStringLiteral("Send the package without a length."));
     const QCommandLineOption md5(QStringLiteral("md5"),
                                  QStringLiteral("Include the package's md5 in the version reply."));
-    parser.addOptions({port, cert, key, package, version, chunked, md5});
+    const QCommandLineOption rate(QStringLiteral("rate"),
+                                  QStringLiteral("Download rate limit in KiB/s (0: none)."),
+                                  QStringLiteral("kib"), QStringLiteral("0"));
+    parser.addOptions({port, cert, key, package, version, chunked, md5, rate});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -46,6 +49,7 @@ int main(int argc, char *argv[])
     config.offeredVersion = parser.value(version);
     config.chunked = parser.isSet(chunked);
     config.sendMd5 = parser.isSet(md5);
+    config.bytesPerSecond = parser.value(rate).toLongLong() * 1024;
     if (!emulator.start(parser.value(cert), parser.value(key), parser.value(port).toUShort())) {
         err << "cannot start: " << emulator.errorString() << '\n';
         return 1;
