@@ -230,5 +230,5 @@ void TstDiscovery::hotplugRunsDiscovery()
     QCOMPARE(checks.size(), 1);
 }
 
-QTEST_MAIN(TstDiscovery)
+QTEST_GUILESS_MAIN(TstDiscovery)
 #include "tst_discovery.moc"

@@ -288,5 +288,5 @@ void TstSimCamera::unplugAndPlugNotify()
     QCOMPARE(inputs.size(), 1);
 }
 
-QTEST_MAIN(TstSimCamera)
+QTEST_GUILESS_MAIN(TstSimCamera)
 #include "tst_simcamera.moc"

@@ -187,5 +187,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestUpgradeSequence)
+QTEST_GUILESS_MAIN(TestUpgradeSequence)
 #include "tst_upgradesequence.moc"
