@@ -5,6 +5,9 @@
 #include "device/devicelocator.h"
 #include "device/machinetable.h"
 #include "device/timescale.h"
+#include "online/conlineupgrade.h"
+#include "online/conlineupgradeform.h"
+#include "online/onlineoutcome.h"
 #include "upgrade/cupdatemodelex.h"
 #include "upgrade/deviceupgradeadapter.h"
 #include "upgrade/upgradehistory.h"
@@ -75,7 +78,15 @@ Widget::Widget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
     m_bannerTimer->setSingleShot(true);
     connect(m_bannerTimer, &QTimer::timeout, this, &Widget::on_showLabeTimer_out);
 
-    // The cloud client and the online dialog are created and wired here.
+    m_pOnlineUpgrade = new COnlineUpgrade(this);
+    connect(m_pOnlineUpgrade, &COnlineUpgrade::sigCheckUpdateFinish, this,
+            &Widget::on_CheckUpdate_finish, Qt::QueuedConnection);
+    connect(m_pOnlineUpgrade, &COnlineUpgrade::sigDownloadProgress, this,
+            &Widget::on_DownloadProgress, Qt::QueuedConnection);
+    connect(m_pOnlineUpgrade, &COnlineUpgrade::sigDownloadFinish, this, &Widget::on_DownloadFinish,
+            Qt::QueuedConnection);
+    m_pOnlineForm = new COnlineUpgradeForm(this);
+    connect(m_pOnlineForm, &COnlineUpgradeForm::sigStartDownload, this, &Widget::on_StartDownload);
 
     ui->btnUpgrade->setEnabled(false);
 
@@ -86,6 +97,11 @@ Widget::Widget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
     ui->label_new_version->hide();
     ui->btnCheckUpdate->show();
     ui->tableView->horizontalHeader()->setStretchLastSection(true);
+    // Columns start wide enough for their titles, in either language.
+    for (int column = 0; column + 1 < m_historyModel->columnCount(); ++column)
+        ui->tableView->setColumnWidth(
+            column, qMax(ui->tableView->horizontalHeader()->defaultSectionSize(),
+                         ui->tableView->horizontalHeader()->sectionSizeHint(column)));
 
     // The help view is made on the first visit of the help page: the web
     // engine is heavy and most sessions never open the help.
@@ -108,12 +124,13 @@ Widget::Widget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
     });
     connect(m_locator, &DeviceLocator::uvcDeviceDown, this, &Widget::uvcDeviceDown);
     connect(m_locator, &DeviceLocator::discovered, this, &Widget::showDiscovery);
-    // A hot-plug discovery that finds the camera emits checkUpdateRequested
-    // with its version, for the cloud client's check.
+    // A hot-plug discovery that finds the camera asks the cloud client for a
+    // newer version.
+    connect(m_locator, &DeviceLocator::checkUpdateRequested, m_pOnlineUpgrade,
+            &COnlineUpgrade::CheckUpdate);
 
-    if (findDevice() == 1) {
-        // Ask the cloud client for a newer version than m_curVersion.
-    }
+    if (findDevice() == 1)
+        m_pOnlineUpgrade->CheckUpdate(m_curVersion);
 
     initUpgrade();
 
@@ -330,10 +347,52 @@ void Widget::usbEventProc(int flag, QString vid, QString pid)
 
 void Widget::on_btnFindNewVer_clicked()
 {
-    // Opens the online upgrade dialog.
+    CDeviceUpgradeBean bean = m_pOnlineUpgrade->GetUpgradeBean();
+    bean.strCurVersion = m_curVersion;
+    m_pOnlineForm->setUpgradeBean(bean);
+    m_pOnlineForm->exec();
 }
 
 void Widget::on_btnCheckUpdate_clicked()
 {
-    // Asks the cloud client for a newer version.
+    m_pOnlineUpgrade->CheckUpdate(m_curVersion);
+}
+
+void Widget::on_CheckUpdate_finish(QString url)
+{
+    qInfo() << "on_CheckUpdate_finish! strNewVersionUrl is " << url;
+    // A late answer must not bring back the link for a camera that has left
+    // video mode meanwhile; its return starts a new check.
+    if (deviceMode != 1)
+        return;
+    const onlineoutcome::Controls controls =
+        onlineoutcome::afterCheck(m_pOnlineUpgrade->GetUpgradeBean().nStatus, url);
+    ui->btnFindNewVer->setText(tr(controls.findNewVerText));
+    ui->btnFindNewVer->setEnabled(controls.findNewVerEnabled);
+    ui->btnFindNewVer->show();
+    ui->label_new_version->setVisible(controls.newVersionMarkerVisible);
+    ui->btnCheckUpdate->setVisible(controls.checkButtonVisible);
+}
+
+void Widget::on_StartDownload()
+{
+    m_pOnlineUpgrade->StartDownload();
+}
+
+void Widget::on_DownloadProgress(qint64 percent)
+{
+    m_pOnlineForm->setDownloadProgress(percent);
+}
+
+void Widget::on_DownloadFinish(bool ok, QString path)
+{
+    m_pOnlineForm->hide();
+    m_preVersion = m_curVersion;
+    m_newVersion = m_pOnlineUpgrade->GetUpgradeBean().strNewVersion;
+    // The downloaded package goes through the same upgrade sequence as a
+    // local one; a failed download is a failed upgrade.
+    if (ok)
+        startUpgrade(path, true, m_newVersion);
+    else
+        showUpgradeResult(false);
 }

@@ -14,6 +14,8 @@
 
 class CameraCommands;
 class ConfigExport;
+class COnlineUpgrade;
+class COnlineUpgradeForm;
 class CUpdateModelEx;
 class DeviceLocator;
 class DeviceUpgradeAdapter;
@@ -65,6 +67,8 @@ public:
     QLabel *resultBanner() const { return m_resultBanner; }
     QTimer *bannerTimer() const { return m_bannerTimer; }
     const QList<CDeviceUpgradeBean> &upgradeHistory() const { return m_history; }
+    COnlineUpgrade *onlineClient() const { return m_pOnlineUpgrade; }
+    COnlineUpgradeForm *onlineForm() const { return m_pOnlineForm; }
 
     // Runs one firmware upgrade with the package at `packagePath` and returns
     // when it is over (the window keeps working meanwhile). A local upgrade
@@ -119,6 +123,11 @@ private:
     // Called directly or by a timer, not by name from the form.
     void on_helpmanual_slots();
     void on_showLabeTimer_out();
+    // Online upgrade: reports of the cloud client and the dialog's start.
+    void on_CheckUpdate_finish(QString url);
+    void on_StartDownload();
+    void on_DownloadProgress(qint64 percent);
+    void on_DownloadFinish(bool ok, QString path);
 
     int findDevice();
     void initUpgrade();
@@ -168,6 +177,8 @@ private:
     QTimer *m_bannerTimer = nullptr;
     CUpdateModelEx *m_historyModel = nullptr;
     QList<CDeviceUpgradeBean> m_history;
+    COnlineUpgrade *m_pOnlineUpgrade = nullptr;
+    COnlineUpgradeForm *m_pOnlineForm = nullptr;
     bool m_onlineUpgrade = false;
     QString m_preVersion;
     QString m_newVersion;

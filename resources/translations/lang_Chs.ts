@@ -42,6 +42,26 @@
         <source>@context:COnlineUpgradeForm</source>
         <translation type="obsolete">@context:COnlineUpgradeForm</translation>
     </message>
+    <message>
+        <source>Upgrade</source>
+        <translation>升级</translation>
+    </message>
+    <message>
+        <source>Current Version</source>
+        <translation>当前版本</translation>
+    </message>
+    <message>
+        <source>Discovery Version</source>
+        <translation>发现版本</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>正在下载...</translation>
+    </message>
+    <message>
+        <source>Start upgrade</source>
+        <translation>开始升级</translation>
+    </message>
 </context>
 <context>
     <name>DialogTitle</name>
@@ -203,6 +223,14 @@ And it does not mean that the current video stream format is H.264/H.265. The ac
     <message>
         <source>@context:Widget</source>
         <translation type="obsolete">@context:Widget</translation>
+    </message>
+    <message>
+        <source>Network exception</source>
+        <translation>网络异常</translation>
+    </message>
+    <message>
+        <source>Is the latest version</source>
+        <translation>已是最新版本</translation>
     </message>
     <message>
         <source>select file</source>

@@ -150,6 +150,8 @@ void TstSimCamera::installsPackage()
     QFETCH(bool, installed);
     SimFixture sim;
     SimCamera &camera = sim.camera();
+    // Long enough to be seen installing even on a loaded machine.
+    camera.delays.returnMs = 500;
     const QString oldBoot = camera.bootVersion;
     QSignalSpy notes(&camera, &SimCamera::notify);
 

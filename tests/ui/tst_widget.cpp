@@ -1,5 +1,6 @@
 #include "app/translation.h"
 #include "device/timescale.h"
+#include "online/conlineupgradeform.h"
 #include "tests/support/simfixture.h"
 #include "ui/widget.h"
 #include "upgrade/upgradehistory.h"
@@ -106,12 +107,15 @@ private slots:
         const char *names[] = {"label_10",          "btnFindNewVer", "btnCheckUpdate", "label_13",
                                "pushButton_export", "label_3",       "btnUpgrade",     "label_4",
                                "label_5",           "btnClear"};
-        // The embedded settings page has labels of the same names; look past it.
+        // The embedded settings page and the online dialog have labels of the
+        // same names; look past them.
         const QWidget *settingsPage = page.findChild<QWidget *>(QStringLiteral("widget_4"));
+        const QWidget *onlineForm = page.onlineForm();
         for (int i = 0; i < 10; ++i) {
             QObject *object = nullptr;
             for (QWidget *candidate : page.findChildren<QWidget *>(QLatin1String(names[i]))) {
-                if (!settingsPage || !settingsPage->isAncestorOf(candidate))
+                if ((!settingsPage || !settingsPage->isAncestorOf(candidate)) &&
+                    !onlineForm->isAncestorOf(candidate))
                     object = candidate;
             }
             QVERIFY2(object, names[i]);

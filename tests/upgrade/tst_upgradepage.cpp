@@ -2,6 +2,7 @@
 // the simulated camera: package choice, confirmation, overlay and step line,
 // verdict banner, history record, post-upgrade query and the export boxes.
 #include "device/timescale.h"
+#include "online/conlineupgrade.h"
 #include "packagefixture.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/simfixture.h"
@@ -244,6 +245,11 @@ private slots:
         auto *link = child<QPushButton>("btnFindNewVer");
         auto *marker = child<QLabel>("label_new_version");
         auto *check = child<QPushButton>("btnCheckUpdate");
+        // The page's own check at start (no service in a test) must have
+        // reached the page before the controls are set up here.
+        QTRY_COMPARE(m_page->onlineClient()->GetUpgradeBean().nStatus,
+                     int(CDeviceUpgradeBean::CheckFailed));
+        QTRY_COMPARE(link->text(), QStringLiteral("Network exception"));
         for (bool online : {false, true}) {
             link->show();
             marker->show();

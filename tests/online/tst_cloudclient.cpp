@@ -1,0 +1,582 @@
+#include "cloudconfig.h"
+#include "cloudfixture.h"
+#include "device/timescale.h"
+#include "online/conlineupgrade.h"
+#include "online/onlineoutcome.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace cloudtest;
+
+namespace
+{
+
+const QByteArray kTokenPath = "/derez/v1.0/token/get";
+const QByteArray kVersionPath = "/derez/v1.0/ota/version/get";
+
+QByteArray packageBytes(int size)
+{
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = char((i * 7 + i / 251) & 0xff);
+    return data;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file below root, relative to it.
+QStringList filesBelow(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+class TstCloudClient : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { timescale::divisor() = 10; }
+    void cleanupTestCase() { timescale::divisor() = 1; }
+
+    void firstCheckAndTokenReuse_data();
+    void firstCheckAndTokenReuse();
+    void checkOutcome_data();
+    void checkOutcome();
+    void mainPageOutcomes();
+    void download_data();
+    void download();
+    void hostileNamesStayInFolder_data();
+    void hostileNamesStayInFolder();
+    void existingFinalFile_data();
+    void existingFinalFile();
+    void untrustedDownloadServer();
+    void downloadAskedWithNothingOffered();
+    void downloadRequestOutlivesFailedTokenStep();
+    void stallReportedWithoutStopping();
+    void destroyedDuringDownload();
+
+private:
+    // Runs one check to its end; returns false when it did not end.
+    static bool check(COnlineUpgrade &client, const QString &version = QStringLiteral("1.0.0"))
+    {
+        QSignalSpy finished(&client, &COnlineUpgrade::sigCheckUpdateFinish);
+        client.CheckUpdate(version);
+        return finished.wait(10000);
+    }
+};
+
+void TstCloudClient::firstCheckAndTokenReuse_data()
+{
+    QTest::addColumn<int>("lifetime");
+    QTest::addColumn<int>("secondCheckRequests");
+    QTest::newRow("token still valid") << 3600 << 1;
+    QTest::newRow("token expired") << -1 << 3;
+}
+
+void TstCloudClient::firstCheckAndTokenReuse()
+{
+    QFETCH(int, lifetime);
+    QFETCH(int, secondCheckRequests);
+    CloudFixture f;
+    QVERIFY(f.start());
+    f.emulator.config().tokenLifetimeSeconds = lifetime;
+    f.emulator.config().offeredUrl = f.emulator.packageUrl(QStringLiteral("pkg.zip"));
+    LogCapture log;
+
+    COnlineUpgrade client;
+    QSignalSpy finished(&client, &COnlineUpgrade::sigCheckUpdateFinish);
+    // Asked before the event loop ran: set-up and check are queued in that order.
+    client.CheckUpdate(QStringLiteral("1.0.0"));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.at(0).at(0).toString(), f.emulator.config().offeredUrl);
+    const CDeviceUpgradeBean bean = client.GetUpgradeBean();
+    QCOMPARE(bean.nStatus, 10);
+    QCOMPARE(bean.strNewVersion, QStringLiteral("2.0.0"));
+    QCOMPARE(bean.strUrl, f.emulator.config().offeredUrl);
+
+    const QList<CloudEmulator::Request> requests = f.emulator.requests();
+    QCOMPARE(requests.size(), 3);
+    QCOMPARE(requests[0].path, kTokenPath);
+    QCOMPARE(requests[0].body, QByteArray("{\n}\n"));
+
+    QCOMPARE(requests[1].path, kTokenPath);
+    const QJsonObject signedBody = QJsonDocument::fromJson(requests[1].body).object();
+    const QString nonce = signedBody.value("nonce").toString();
+    const qint64 timestamp = signedBody.value("timestamp").toVariant().toLongLong();
+    const QString signature = signedBody.value("signature").toString();
+    QVERIFY(QRegularExpression("^[0-9a-f]{64}$").match(signature).hasMatch());
+    const QString expected = QStringLiteral("{\n"
+                                            "    \"algorithm\": \"SHA256\",\n"
+                                            "    \"deviceSerial\": \"%1\",\n"
+                                            "    \"nonce\": \"%2\",\n"
+                                            "    \"signature\": \"%3\",\n"
+                                            "    \"timestamp\": %4,\n"
+                                            "    \"vendor\": \"Halvorn\"\n"
+                                            "}\n")
+                                 .arg(cloudconfig::kDeviceId, nonce, signature)
+                                 .arg(timestamp);
+    QCOMPARE(QString::fromUtf8(requests[1].body), expected);
+    QCOMPARE(requests[1].headers.value("content-type"),
+             QByteArray("application/json;charset=UTF-8"));
+    QCOMPARE(requests[1].headers.value("content-length"),
+             QByteArray::number(requests[1].body.size()));
+    QCOMPARE(f.emulator.refusedSignatures(), 0);
+
+    QCOMPARE(requests[2].path, kVersionPath);
+    QCOMPARE(requests[2].body,
+             QByteArray(
+                 "{\n    \"deviceModel\": \"Vorex M77\",\n    \"deviceVersion\": \"1.0.0\"\n}\n"));
+    // The bare token, no scheme word.
+    QVERIFY(QRegularExpression("^[0-9a-f]{32}$")
+                .match(QString::fromLatin1(requests[2].headers.value("authorization")))
+                .hasMatch());
+
+    QVERIFY(log.contains(QStringLiteral("IniNetwork !!!!!!!!!!")));
+    QVERIFY(log.contains(QStringLiteral("m_strCurVersion \"1.0.0\"")));
+    QVERIFY(log.contains(QStringLiteral("first get Token succeed \"%1\"").arg(signature)));
+    QVERIFY(log.countStartingWith(QStringLiteral("get Token succeed!!!! strSignature is \"")) == 1);
+    QVERIFY(log.contains(QStringLiteral("get VersionDate succeeded! m_strNewVersion is  \"2.0.0\" "
+                                        " m_strNewVerURL is  \"%1\"")
+                             .arg(f.emulator.config().offeredUrl)));
+    QVERIFY(log.contains(QStringLiteral("m_bDownload is false")));
+
+    f.emulator.clearRequests();
+    QVERIFY(check(client));
+    QCOMPARE(f.emulator.requests().size(), secondCheckRequests);
+    QCOMPARE(f.emulator.requests().last().path, kVersionPath);
+    QCOMPARE(client.GetUpgradeBean().nStatus, 10);
+}
+
+void TstCloudClient::checkOutcome_data()
+{
+    QTest::addColumn<bool>("challenge401");
+    QTest::addColumn<bool>("noNonce");
+    QTest::addColumn<bool>("noToken");
+    QTest::addColumn<int>("versionStatus");
+    QTest::addColumn<int>("padding");
+    QTest::addColumn<bool>("trustCa");
+    QTest::addColumn<bool>("offer");
+    QTest::addColumn<int>("status"); // -1: either outcome
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("challenge with 401") << true << false << false << 200 << 0 << true << true << 10
+                                        << 3 << "first get Token succeed";
+    QTest::newRow("latest version") << false << false << false << 200 << 0 << true << false << 10
+                                    << 3 << "get VersionDate succeeded!";
+    QTest::newRow("challenge without nonce") << false << true << false << 200 << 0 << true << true
+                                             << 11 << 1 << "token challenge without nonce";
+    QTest::newRow("answer without token") << false << false << true << 200 << 0 << true << true
+                                          << 11 << 2 << "token answer without token";
+    QTest::newRow("version error") << false << false << false << 500 << 0 << true << true << 11 << 3
+                                   << "get VersionDate fail! ";
+    QTest::newRow("oversized version reply") << false << false << false << 200 << 2 * 1024 * 1024
+                                             << true << true << -1 << 3 << "cloud reply too large";
+    QTest::newRow("untrusted certificate") << false << false << false << 200 << 0 << false << true
+                                           << 11 << 0 << "get Token failed!!!! strSignature is";
+}
+
+void TstCloudClient::checkOutcome()
+{
+    QFETCH(bool, challenge401);
+    QFETCH(bool, noNonce);
+    QFETCH(bool, noToken);
+    QFETCH(int, versionStatus);
+    QFETCH(int, padding);
+    QFETCH(bool, trustCa);
+    QFETCH(bool, offer);
+    QFETCH(int, status);
+    QFETCH(int, requests);
+    QFETCH(QString, logged);
+
+    CloudFixture f;
+    QVERIFY(f.start(trustCa));
+    CloudEmulator::Config &config = f.emulator.config();
+    config.challengeWith401 = challenge401;
+    config.challengeWithoutNonce = noNonce;
+    config.answerWithoutToken = noToken;
+    config.versionStatus = versionStatus;
+    config.versionReplyPadding = padding;
+    if (offer)
+        config.offeredUrl = f.emulator.packageUrl(QStringLiteral("pkg.zip"));
+    LogCapture log;
+    COnlineUpgrade client;
+    QSignalSpy finished(&client, &COnlineUpgrade::sigCheckUpdateFinish);
+    client.CheckUpdate(QStringLiteral("1.0.0"));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.size(), 1);
+
+    const CDeviceUpgradeBean bean = client.GetUpgradeBean();
+    const bool expectUrl = status == 10 && offer;
+    QCOMPARE(finished.at(0).at(0).toString(), expectUrl ? config.offeredUrl : QString());
+    QCOMPARE(bean.strUrl.isEmpty(), !expectUrl);
+    if (status >= 0)
+        QCOMPARE(bean.nStatus, status);
+    else
+        QVERIFY(bean.nStatus == 10 || bean.nStatus == 11);
+    if (bean.nStatus == 11)
+        QVERIFY(bean.strNewVersion.isEmpty());
+    QCOMPARE(f.emulator.requests().size(), requests);
+    QVERIFY2(log.countStartingWith(logged) > 0, qPrintable(log.lines().join('\n')));
+    if (!trustCa)
+        QVERIFY(log.countStartingWith(QStringLiteral("TLS error:")) > 0);
+}
+
+void TstCloudClient::mainPageOutcomes()
+{
+    CloudFixture f;
+    QVERIFY(f.start());
+    COnlineUpgrade client;
+    QSignalSpy finished(&client, &COnlineUpgrade::sigCheckUpdateFinish);
+    auto controlsAfterCheck = [&] {
+        const int before = finished.size();
+        client.CheckUpdate(QStringLiteral("1.0.0"));
+        if (!finished.wait(10000) || finished.size() != before + 1)
+            return onlineoutcome::Controls{"no outcome", false, false, false};
+        return onlineoutcome::afterCheck(client.GetUpgradeBean().nStatus,
+                                         finished.last().at(0).toString());
+    };
+
+    f.emulator.config().offeredUrl = f.emulator.packageUrl(QStringLiteral("pkg.zip"));
+    onlineoutcome::Controls c = controlsAfterCheck();
+    QCOMPARE(c.findNewVerText, "Find a new version and upgrade it>");
+    QVERIFY(c.findNewVerEnabled && c.newVersionMarkerVisible && !c.checkButtonVisible);
+
+    f.emulator.config().offeredUrl.clear();
+    c = controlsAfterCheck();
+    QCOMPARE(c.findNewVerText, "Is the latest version");
+    QVERIFY(!c.findNewVerEnabled && !c.newVersionMarkerVisible && c.checkButtonVisible);
+
+    f.emulator.config().versionStatus = 500;
+    c = controlsAfterCheck();
+    QCOMPARE(c.findNewVerText, "Network exception");
+    QVERIFY(!c.findNewVerEnabled && !c.newVersionMarkerVisible && c.checkButtonVisible);
+}
+
+void TstCloudClient::download_data()
+{
+    QTest::addColumn<QString>("urlName");
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<int>("redirects");
+    QTest::addColumn<bool>("relative");
+    QTest::addColumn<bool>("sendMd5");
+    QTest::addColumn<QString>("md5Override");
+    QTest::addColumn<int>("packageStatus");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("logged");
+
+    const QString none;
+    QTest::newRow("named package")
+        << "pkg_1.2.zip" << false << 0 << false << false << none << 200 << true
+        << "slotDownload fileName is   \"pkg_1.2.zipdownloading\"";
+    QTest::newRow("path ending in slash")
+        << "" << false << 0 << false << false << none << 200 << true
+        << "slotDownload fileName is   \"index.htmldownloading\"";
+    QTest::newRow("encoded name") << "my%20pkg.zip" << false << 0 << false << false << none << 200
+                                  << true << "slotDownload fileName is   \"my pkg.zipdownloading\"";
+    QTest::newRow("chunked") << "pkg.zip" << true << 0 << false << false << none << 200 << false
+                             << "slotDownloadProgress false return ";
+    QTest::newRow("redirects") << "pkg.zip" << false << 2 << false << false << none << 200 << true
+                               << "slotDownloadFinished RedirectionTargetAttribute :  \"https://";
+    QTest::newRow("relative redirect")
+        << "pkg.zip" << false << 1 << true << false << none << 200 << true
+        << "slotDownloadFinished RedirectionTargetAttribute :  "
+           "\"/packages/pkg.zip?hop=1\"";
+    QTest::newRow("ten redirects") << "pkg.zip" << false << 10 << true << false << none << 200
+                                   << true << "slotDownload start to download url is  ";
+    QTest::newRow("eleven redirects") << "pkg.zip" << false << 11 << true << false << none << 200
+                                      << false << "Download too many redirects:";
+    QTest::newRow("md5 matches") << "pkg.zip" << false << 0 << false << true << none << 200 << true
+                                 << "slotDownloadProgress report m_lUgdProgress  100";
+    QTest::newRow("md5 differs") << "pkg.zip" << false << 0 << false << true
+                                 << "00000000000000000000000000000000" << 200 << false
+                                 << "Download md5 mismatch, expected";
+    QTest::newRow("http error") << "pkg.zip" << false << 0 << false << false << none << 404 << false
+                                << "Download Reply Error, errorCode:  203";
+}
+
+void TstCloudClient::download()
+{
+    QFETCH(QString, urlName);
+    QFETCH(bool, chunked);
+    QFETCH(int, redirects);
+    QFETCH(bool, relative);
+    QFETCH(bool, sendMd5);
+    QFETCH(QString, md5Override);
+    QFETCH(int, packageStatus);
+    QFETCH(bool, ok);
+    QFETCH(QString, logged);
+
+    CloudFixture f;
+    QVERIFY(f.start());
+    CloudEmulator::Config &config = f.emulator.config();
+    config.offeredVersion = QStringLiteral("1.2.3");
+    config.offeredUrl = f.emulator.packageUrl(urlName);
+    config.packageData = packageBytes(300 * 1024);
+    config.chunked = chunked;
+    config.redirects = redirects;
+    config.relativeRedirect = relative;
+    config.sendMd5 = sendMd5;
+    config.md5Override = md5Override;
+    config.packageStatus = packageStatus;
+    LogCapture log;
+
+    COnlineUpgrade client;
+    client.setDownloadDir(f.bag());
+    QVERIFY(check(client));
+    QSignalSpy progress(&client, &COnlineUpgrade::sigDownloadProgress);
+    QSignalSpy done(&client, &COnlineUpgrade::sigDownloadFinish);
+    client.StartDownload();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done.at(0).at(0).toBool(), ok);
+    QVERIFY2(log.countStartingWith(logged) > 0, qPrintable(log.lines().join('\n')));
+
+    const QString finalPath = f.bag() + QStringLiteral("/1.2.3");
+    if (ok) {
+        QCOMPARE(done.at(0).at(1).toString(), finalPath);
+        QCOMPARE(readFile(finalPath), config.packageData);
+        QCOMPARE(client.GetUpgradeBean().nStatus, 13);
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last().at(0).toLongLong(), qint64(100));
+        // Whole percent, rising.
+        for (int i = 1; i < progress.size(); ++i)
+            QVERIFY(progress.at(i).at(0).toLongLong() >= progress.at(i - 1).at(0).toLongLong());
+    } else {
+        QCOMPARE(done.at(0).at(1).toString(), QString());
+        QCOMPARE(client.GetUpgradeBean().nStatus, 14);
+        QVERIFY(!QFile::exists(finalPath));
+    }
+    if (!md5Override.isEmpty())
+        QCOMPARE(filesBelow(f.bag()), QStringList());
+}
+
+void TstCloudClient::hostileNamesStayInFolder_data()
+{
+    QTest::addColumn<QString>("urlName");
+    QTest::addColumn<QString>("version");
+    QTest::newRow("parent in version") << "pkg.zip"
+                                       << "../../escape";
+    QTest::newRow("backslashes") << "pkg.zip"
+                                 << "..\\..\\escape";
+    QTest::newRow("drive letter") << "pkg.zip"
+                                  << "C:escape";
+    QTest::newRow("dot dot") << "pkg.zip"
+                             << "..";
+    QTest::newRow("control character") << "pkg.zip"
+                                       << "1.0\n";
+    QTest::newRow("empty version") << "pkg.zip"
+                                   << "";
+    QTest::newRow("encoded slashes in url") << "..%2F..%2Fescape.zip"
+                                            << "1.0";
+    QTest::newRow("encoded backslashes in url") << "..%5C..%5Cescape.zip"
+                                                << "1.0";
+}
+
+void TstCloudClient::hostileNamesStayInFolder()
+{
+    QFETCH(QString, urlName);
+    QFETCH(QString, version);
+    CloudFixture f;
+    QVERIFY(f.start());
+    f.emulator.config().offeredVersion = version;
+    f.emulator.config().offeredUrl = f.emulator.packageUrl(urlName);
+    f.emulator.config().packageData = packageBytes(4096);
+
+    COnlineUpgrade client;
+    client.setDownloadDir(f.bag());
+    QVERIFY(check(client));
+    QSignalSpy done(&client, &COnlineUpgrade::sigDownloadFinish);
+    client.StartDownload();
+    QVERIFY(done.wait(10000));
+    QVERIFY(done.at(0).at(0).toBool());
+    const QFileInfo result(done.at(0).at(1).toString());
+    QCOMPARE(result.absolutePath(), QFileInfo(f.bag()).absoluteFilePath());
+    QCOMPARE(readFile(result.filePath()), f.emulator.config().packageData);
+    // Nothing was written anywhere else.
+    for (const QString &file : filesBelow(f.dir.path()))
+        QVERIFY2(file.startsWith(QLatin1String("UpgradeBag/")) && file.count('/') == 1,
+                 qPrintable(file));
+}
+
+void TstCloudClient::existingFinalFile_data()
+{
+    QTest::addColumn<bool>("sendMd5");
+    QTest::addColumn<int>("gets");
+    QTest::newRow("reused without md5") << false << 0;
+    QTest::newRow("replaced when md5 differs") << true << 1;
+}
+
+void TstCloudClient::existingFinalFile()
+{
+    QFETCH(bool, sendMd5);
+    QFETCH(int, gets);
+    CloudFixture f;
+    QVERIFY(f.start());
+    f.emulator.config().offeredUrl = f.emulator.packageUrl(QStringLiteral("pkg.zip"));
+    f.emulator.config().packageData = packageBytes(8192);
+    f.emulator.config().sendMd5 = sendMd5;
+    QVERIFY(QDir().mkpath(f.bag()));
+    const QString finalPath = f.bag() + QStringLiteral("/2.0.0");
+    QFile old(finalPath);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an earlier download");
+    old.close();
+
+    COnlineUpgrade client;
+    client.setDownloadDir(f.bag());
+    QVERIFY(check(client));
+    QSignalSpy done(&client, &COnlineUpgrade::sigDownloadFinish);
+    client.StartDownload();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.size(), 1);
+    QVERIFY(done.at(0).at(0).toBool());
+    QCOMPARE(done.at(0).at(1).toString(), finalPath);
+    QCOMPARE(f.countRequests("GET"), gets);
+    QCOMPARE(readFile(finalPath),
+             gets ? f.emulator.config().packageData : QByteArray("an earlier download"));
+}
+
+void TstCloudClient::untrustedDownloadServer()
+{
+    CloudFixture f;
+    QVERIFY(f.start());
+    CloudEmulator untrusted;
+    QVERIFY(untrusted.start(dataFile("cloud-untrusted.pem"), dataFile("cloud-untrusted.key")));
+    untrusted.config().packageData = packageBytes(8192);
+    f.emulator.config().offeredUrl = untrusted.packageUrl(QStringLiteral("pkg.zip"));
+    LogCapture log;
+
+    COnlineUpgrade client;
+    client.setDownloadDir(f.bag());
+    QVERIFY(check(client));
+    QSignalSpy done(&client, &COnlineUpgrade::sigDownloadFinish);
+    client.StartDownload();
+    QVERIFY(done.wait(10000));
+    QVERIFY(!done.at(0).at(0).toBool());
+    QCOMPARE(client.GetUpgradeBean().nStatus, 14);
+    QVERIFY(untrusted.requests().isEmpty());
+    QVERIFY(log.countStartingWith(QStringLiteral("TLS error:")) > 0);
+    QVERIFY(log.countStartingWith(QStringLiteral("Download Reply Error, errorCode: ")) > 0);
+}
+
+void TstCloudClient::downloadAskedWithNothingOffered()
+{
+    CloudFixture f;
+    QVERIFY(f.start());
+    COnlineUpgrade client;
+    client.setDownloadDir(f.bag());
+    QVERIFY(check(client));
+    QSignalSpy checked(&client, &COnlineUpgrade::sigCheckUpdateFinish);
+    QSignalSpy done(&client, &COnlineUpgrade::sigDownloadFinish);
+    QSignalSpy served(&f.emulator, &CloudEmulator::requestReceived);
+    client.StartDownload();
+    QVERIFY(served.wait(10000));
+    QCOMPARE(served.last().at(1).toByteArray(), kVersionPath);
+    // The check ends without any signal and without a request for a package.
+    QTest::qWait(300);
+    QVERIFY(checked.isEmpty());
+    QVERIFY(done.isEmpty());
+    QCOMPARE(f.countRequests("GET"), 0);
+}
+
+void TstCloudClient::downloadRequestOutlivesFailedTokenStep()
+{
+    CloudFixture f;
+    QVERIFY(f.start());
+    f.emulator.config().offeredUrl = f.emulator.packageUrl(QStringLiteral("pkg.zip"));
+    f.emulator.config().packageData = packageBytes(4096);
+    f.emulator.config().challengeWithoutNonce = true;
+    COnlineUpgrade client;
+    client.setDownloadDir(f.bag());
+    QSignalSpy checked(&client, &COnlineUpgrade::sigCheckUpdateFinish);
+    QSignalSpy done(&client, &COnlineUpgrade::sigDownloadFinish);
+    client.CheckUpdate(QStringLiteral("1.0.0"));
+    QVERIFY(checked.wait(10000));
+    client.StartDownload();
+    QVERIFY(checked.wait(10000));
+    QCOMPARE(client.GetUpgradeBean().nStatus, 11);
+    QVERIFY(done.isEmpty());
+
+    // The next successful check of any kind starts the download asked for.
+    f.emulator.config().challengeWithoutNonce = false;
+    client.CheckUpdate(QStringLiteral("1.0.0"));
+    QVERIFY(done.wait(10000));
+    QVERIFY(done.last().at(0).toBool());
+    QCOMPARE(checked.size(), 2);
+}
+
+void TstCloudClient::stallReportedWithoutStopping()
+{
+    timescale::divisor() = 30; // stall check every second
+    CloudFixture f;
+    QVERIFY(f.start());
+    f.emulator.config().offeredUrl = f.emulator.packageUrl(QStringLiteral("pkg.zip"));
+    f.emulator.config().packageData = packageBytes(200 * 1024);
+    f.emulator.config().stallAtPercent = 50;
+
+    COnlineUpgrade client;
+    client.setDownloadDir(f.bag());
+    QVERIFY(check(client));
+    QSignalSpy done(&client, &COnlineUpgrade::sigDownloadFinish);
+    QSignalSpy progress(&client, &COnlineUpgrade::sigDownloadProgress);
+    QElapsedTimer clock;
+    qint64 firstReport = -1;
+    connect(&client, &COnlineUpgrade::sigDownloadFinish, this, [&] {
+        if (firstReport < 0)
+            firstReport = clock.elapsed();
+    });
+    clock.start();
+    client.StartDownload();
+    QTRY_VERIFY_WITH_TIMEOUT(done.size() >= 2, 8000);
+    QCOMPARE(progress.last().at(0).toLongLong(), qint64(50));
+    // The first tick (after 1 s) only records the value; the reports come at
+    // the second and third ticks.
+    QVERIFY2(firstReport > 1500, qPrintable(QString::number(firstReport)));
+    QVERIFY(!done.at(0).at(0).toBool() && !done.at(1).at(0).toBool());
+
+    f.emulator.releaseStall();
+    QTRY_VERIFY_WITH_TIMEOUT(done.last().at(0).toBool(), 8000);
+    for (int i = 0; i + 1 < done.size(); ++i)
+        QVERIFY(!done.at(i).at(0).toBool());
+    QCOMPARE(readFile(done.last().at(1).toString()), f.emulator.config().packageData);
+    // The stall check ends with the transfer.
+    const int reports = done.size();
+    QTest::qWait(1500);
+    QCOMPARE(done.size(), reports);
+}
+
+void TstCloudClient::destroyedDuringDownload()
+{
+    CloudFixture f;
+    QVERIFY(f.start());
+    f.emulator.config().offeredUrl = f.emulator.packageUrl(QStringLiteral("pkg.zip"));
+    f.emulator.config().packageData = packageBytes(64 * 1024);
+    f.emulator.config().stallAtPercent = 50;
+    auto *client = new COnlineUpgrade;
+    client->setDownloadDir(f.bag());
+    QVERIFY(check(*client));
+    QSignalSpy progress(client, &COnlineUpgrade::sigDownloadProgress);
+    client->StartDownload();
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toLongLong() == 50, 8000);
+    delete client;
+    f.emulator.releaseStall();
+    QTest::qWait(200); // late network events find nothing to deliver to
+}
+
+QTEST_GUILESS_MAIN(TstCloudClient)
+#include "tst_cloudclient.moc"
