@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
 
@@ -222,7 +223,9 @@ private slots:
         // 1282 x 1912 like the camera portrait: integer division of 1912 * w / 1282.
         QPixmap portrait(1282, 1912);
         portrait.fill(Qt::gray);
-        const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("ck_portrait.png"));
+        QTemporaryDir dir; // a fixed name would be shared with other runs at the same time
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("portrait.png"));
         QVERIFY(portrait.save(path));
         page.deviceMode = 1;
         page.m_devPicPath = path;
@@ -233,7 +236,6 @@ private slots:
         const QSize shown = pic->pixmap(Qt::ReturnByValue).size();
         QCOMPARE(shown, QSize(1282, 1912).scaled(w, w * 1912 / 1282, Qt::KeepAspectRatio));
         QVERIFY(qAbs(shown.width() - w) <= 1);
-        QFile::remove(path);
     }
 
     void navigation()
