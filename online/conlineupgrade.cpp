@@ -441,9 +441,24 @@ void COnlineUpgrade::slotNetReplyReadyRead()
     qInfo() << "slotNetReplyReadyRead 1111111 : ";
     if (m_pFile && m_pReply && m_pReply->isRunning()) {
         qInfo() << "slotNetReplyReadyRead 22222 : ";
-        const QByteArray data = m_pReply->readAll();
+        appendReplyData();
+    }
+}
+
+void COnlineUpgrade::appendReplyData()
+{
+    // Asking for exactly what is buffered hands over the network layer's
+    // block without a copy when it holds one block, and copies once into a
+    // block of the right size otherwise (readAll() copies and regrows).
+    qint64 available;
+    while ((available = m_pReply->bytesAvailable()) > 0) {
+        const QByteArray data = m_pReply->read(available);
+        if (data.isEmpty())
+            break;
         if (m_pFile->write(data) != data.size()) {
-            qCritical() << "slotNetReplyReadyRead write failed" << m_pFile->errorString();
+            // The download is lost; the rest is still taken off the reply.
+            if (m_bDownloadOk)
+                qCritical() << "slotNetReplyReadyRead write failed" << m_pFile->errorString();
             m_bDownloadOk = false;
         }
     }
@@ -501,12 +516,8 @@ void COnlineUpgrade::slotNetReplyFinished()
     if (m_pFile) {
         qInfo() << "slotNetReplyFinished close file : ";
         // Whatever is still buffered belongs to the file as well.
-        if (m_pReply && m_pReply->error() == QNetworkReply::NoError &&
-            m_pReply->bytesAvailable() > 0) {
-            const QByteArray rest = m_pReply->readAll();
-            if (m_pFile->write(rest) != rest.size())
-                m_bDownloadOk = false;
-        }
+        if (m_pReply && m_pReply->error() == QNetworkReply::NoError)
+            appendReplyData();
         if (!m_pFile->flush())
             m_bDownloadOk = false;
         m_pFile->close();

@@ -98,6 +98,7 @@ private:
     void failCheck();
     void failDownload(int status);
     bool finishedFileMatches(const QString &path) const;
+    void appendReplyData();
 
     QString m_strBaseUrl;
     QNetworkAccessManager *m_pVersionManager = nullptr;
