@@ -1,6 +1,7 @@
 #include "app/crashreporter.h"
 #include "app/logfile.h"
 #include "app/translation.h"
+#include "app/uifont.h"
 #include "ui/qwindowbase.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QDir::setCurrent(QCoreApplication::applicationDirPath());
+    uifont::apply(app);
 
     QTranslator translator;
     translator.load(translationFileFor(QLocale()));

@@ -7,4 +7,6 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 export QTWEBENGINE_DISABLE_SANDBOX=1
 cd build
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j2
+# -noreset: by default the X server resets whenever its last client leaves,
+# and a test that connects during the reset fails to start.
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j2

@@ -97,6 +97,11 @@ Widget::Widget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
     ui->label_new_version->hide();
     ui->btnCheckUpdate->show();
     ui->tableView->horizontalHeader()->setStretchLastSection(true);
+    // Columns start wide enough for their titles, in either language.
+    for (int column = 0; column + 1 < m_historyModel->columnCount(); ++column)
+        ui->tableView->setColumnWidth(
+            column, qMax(ui->tableView->horizontalHeader()->defaultSectionSize(),
+                         ui->tableView->horizontalHeader()->sectionSizeHint(column)));
 
     // The help view is made on the first visit of the help page: the web
     // engine is heavy and most sessions never open the help.

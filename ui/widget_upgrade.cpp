@@ -7,6 +7,7 @@
 
 #include "device/cameracommands.h"
 #include "device/devicelocator.h"
+#include "online/conlineupgrade.h"
 #include "upgrade/configexport.h"
 #include "upgrade/deviceupgradeadapter.h"
 #include "upgrade/postupgradequery.h"
@@ -134,7 +135,9 @@ void Widget::onUpgradeVerdict(bool success)
 void Widget::showUpgradeResult(bool success)
 {
     showResultBanner(success);
-    CDeviceUpgradeBean record;
+    // The cloud client's current record supplies the fields a verdict does
+    // not set (offered URL, progress), whatever kind of upgrade ran.
+    CDeviceUpgradeBean record = m_pOnlineUpgrade->GetUpgradeBean();
     record.strDevName = m_devName;
     record.strCurVersion = m_preVersion;
     record.strNewVersion = m_newVersion;

@@ -45,6 +45,8 @@ bool HostedTask::tick()
         return false;
     QEventLoop loop;
     QTimer timer;
+    // Precise: a coarse timer may end a tick up to 5% before its second.
+    timer.setTimerType(Qt::PreciseTimer);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(timescale::ms(1000));
     QPointer<HostedTask> self(this);

@@ -315,6 +315,7 @@ public:
 
     QVector<VolumeRoot> volumeRoots() override
     {
+        ++m_camera->volumeScans;
         QVector<VolumeRoot> roots;
         auto addOthers = [&](bool before) {
             for (const SimCamera::OtherVolume &v : qAsConst(m_camera->otherVolumes)) {

@@ -127,6 +127,7 @@ public:
     int openNodes = 0;
     int openVolumes = 0;
     int openEndpointVolumes = 0;
+    int volumeScans = 0; // every listing of the volumes
     // Every frame written to the extension unit, in order.
     QVector<Frame> writtenFrames;
     int installs = 0; // finished installs, good or bad

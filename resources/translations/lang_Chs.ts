@@ -4,10 +4,6 @@
 <context>
     <name>CUpdateModelEx</name>
     <message>
-        <source>@context:CUpdateModelEx</source>
-        <translation type="obsolete">@context:CUpdateModelEx</translation>
-    </message>
-    <message>
         <source>Device name</source>
         <translation>设备名称</translation>
     </message>
@@ -39,10 +35,6 @@
 <context>
     <name>COnlineUpgradeForm</name>
     <message>
-        <source>@context:COnlineUpgradeForm</source>
-        <translation type="obsolete">@context:COnlineUpgradeForm</translation>
-    </message>
-    <message>
         <source>Upgrade</source>
         <translation>升级</translation>
     </message>
@@ -64,25 +56,7 @@
     </message>
 </context>
 <context>
-    <name>DialogTitle</name>
-    <message>
-        <source>@context:DialogTitle</source>
-        <translation type="obsolete">@context:DialogTitle</translation>
-    </message>
-</context>
-<context>
-    <name>LoadingForm</name>
-    <message>
-        <source>@context:LoadingForm</source>
-        <translation type="obsolete">@context:LoadingForm</translation>
-    </message>
-</context>
-<context>
     <name>Settings</name>
-    <message>
-        <source>@context:Settings</source>
-        <translation type="obsolete">@context:Settings</translation>
-    </message>
     <message>
         <source>Brightness</source>
         <translation>亮度</translation>
@@ -170,18 +144,94 @@ And it does not mean that the current video stream format is H.264/H.265. The ac
     </message>
 </context>
 <context>
-    <name>SimulatorWindow</name>
+    <name>SimControlWindow</name>
     <message>
-        <source>@context:SimulatorWindow</source>
-        <translation type="obsolete">@context:SimulatorWindow</translation>
+        <source>Simulated camera</source>
+        <translation>模拟摄像头</translation>
+    </message>
+    <message>
+        <source>Plug in</source>
+        <translation>插入</translation>
+    </message>
+    <message>
+        <source>Unplug</source>
+        <translation>拔出</translation>
+    </message>
+    <message>
+        <source>Drive mode</source>
+        <translation>U盘模式</translation>
+    </message>
+    <message>
+        <source>Next two exchanges fail</source>
+        <translation>接下来两次通信失败</translation>
+    </message>
+    <message>
+        <source>Serial number not answered</source>
+        <translation>不应答序列号</translation>
+    </message>
+    <message>
+        <source>No drive after the command</source>
+        <translation>命令后不出现U盘</translation>
+    </message>
+    <message>
+        <source>Drive never goes</source>
+        <translation>U盘不消失</translation>
+    </message>
+    <message>
+        <source>Camera never returns</source>
+        <translation>摄像头不再返回</translation>
+    </message>
+    <message>
+        <source>Install gives other versions</source>
+        <translation>安装后版本不符</translation>
+    </message>
+    <message>
+        <source>Volume cannot be opened</source>
+        <translation>卷无法打开</translation>
+    </message>
+    <message>
+        <source>Well-formed replies</source>
+        <translation>格式正确的应答</translation>
+    </message>
+    <message>
+        <source>Bad header</source>
+        <translation>帧头错误</translation>
+    </message>
+    <message>
+        <source>Length 56</source>
+        <translation>长度 56</translation>
+    </message>
+    <message>
+        <source>Other command</source>
+        <translation>其他命令</translation>
+    </message>
+    <message>
+        <source>Bad check byte</source>
+        <translation>校验字节错误</translation>
+    </message>
+    <message>
+        <source>Replies</source>
+        <translation>应答</translation>
+    </message>
+    <message>
+        <source>State: %1
+Version: %2
+Program: %3  Boot: %4
+Serial: %5</source>
+        <translation>状态：%1
+版本：%2
+程序：%3  引导：%4
+序列号：%5</translation>
+    </message>
+    <message>
+        <source>
+Drive: %1</source>
+        <translation>
+U盘：%1</translation>
     </message>
 </context>
 <context>
     <name>TitleBar</name>
-    <message>
-        <source>@context:TitleBar</source>
-        <translation type="obsolete">@context:TitleBar</translation>
-    </message>
     <message>
         <source>Device</source>
         <translation>设备</translation>
@@ -212,18 +262,7 @@ And it does not mean that the current video stream format is H.264/H.265. The ac
     </message>
 </context>
 <context>
-    <name>WaitWidget</name>
-    <message>
-        <source>@context:WaitWidget</source>
-        <translation type="obsolete">@context:WaitWidget</translation>
-    </message>
-</context>
-<context>
     <name>Widget</name>
-    <message>
-        <source>@context:Widget</source>
-        <translation type="obsolete">@context:Widget</translation>
-    </message>
     <message>
         <source>Network exception</source>
         <translation>网络异常</translation>

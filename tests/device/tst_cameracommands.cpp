@@ -156,5 +156,5 @@ void TstCameraCommands::sendUvcUpgradeCmd()
              (QStringList{writeFail, writeFail, writeFail, "sendUvcUpgradeCmd fail"}));
 }
 
-QTEST_MAIN(TstCameraCommands)
+QTEST_GUILESS_MAIN(TstCameraCommands)
 #include "tst_cameracommands.moc"

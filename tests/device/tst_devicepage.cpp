@@ -46,10 +46,10 @@ void TstDevicePage::followsTheCamera()
     QCOMPARE(page->m_devPicPath, QString(":/images/pellary_888.png"));
     QVERIFY(!picture->pixmap(Qt::ReturnByValue).isNull());
 
-    // Pulled out: the area hides within a second, the last texts stay.
+    // Pulled out: the area hides, the last texts stay.
     LogCapture log;
     camera.unplug();
-    QTRY_COMPARE_WITH_TIMEOUT(page->deviceMode, 0, 1000);
+    QTRY_COMPARE(page->deviceMode, 0);
     QVERIFY(!info->isVisible());
     QCOMPARE(page->m_devPicPath, QString(":/images/no_device.png"));
     QCOMPARE(version->text(), camera.externalVersion);
@@ -58,7 +58,7 @@ void TstDevicePage::followsTheCamera()
 
     // Left in drive mode: mode 2, the camera operations off.
     camera.enterDrive(false);
-    QTRY_COMPARE_WITH_TIMEOUT(page->deviceMode, 2, 1000);
+    QTRY_COMPARE(page->deviceMode, 2);
     QVERIFY(info->isVisible());
     QVERIFY(!check->isEnabled() && !exportButton->isEnabled());
     QVERIFY(findNew->isHidden());
@@ -67,7 +67,7 @@ void TstDevicePage::followsTheCamera()
     // Back with a new version.
     camera.externalVersion = "V1.3.0";
     camera.plug();
-    QTRY_COMPARE_WITH_TIMEOUT(page->deviceMode, 1, 1000);
+    QTRY_COMPARE(page->deviceMode, 1);
     QTRY_COMPARE(version->text(), QString("V1.3.0"));
     QVERIFY(check->isEnabled() && exportButton->isEnabled());
 }

@@ -160,8 +160,9 @@ void TstDiscovery::waitUpanDownFirstTestAfterOneSecond()
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(l.locator.waitUpanDown(), 0);
-    QVERIFY2(clock.elapsed() >= 950 && clock.elapsed() < 1900,
-             qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
+    // One look at the drives, however late the pass came: the first test ended the wait.
+    QCOMPARE(sim.camera().volumeScans, 1);
 }
 
 void TstDiscovery::waitsFollowTheCamera()
@@ -229,5 +230,5 @@ void TstDiscovery::hotplugRunsDiscovery()
     QCOMPARE(checks.size(), 1);
 }
 
-QTEST_MAIN(TstDiscovery)
+QTEST_GUILESS_MAIN(TstDiscovery)
 #include "tst_discovery.moc"

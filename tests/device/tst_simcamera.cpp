@@ -150,8 +150,6 @@ void TstSimCamera::installsPackage()
     QFETCH(bool, installed);
     SimFixture sim;
     SimCamera &camera = sim.camera();
-    // Long enough to be seen installing even on a loaded machine.
-    camera.delays.returnMs = 500;
     const QString oldBoot = camera.bootVersion;
     QSignalSpy notes(&camera, &SimCamera::notify);
 
@@ -177,10 +175,20 @@ void TstSimCamera::installsPackage()
     QVERIFY(paired);
     volume.reset();
 
+    // Installing lasts a moment only: its start is watched, not polled for.
+    QList<SimCamera::State> states;
+    bool driveGoneWhenInstalling = false;
+    connect(&camera, &SimCamera::stateChanged, this, [&](SimCamera::State state) {
+        states << state;
+        if (state == SimCamera::State::Installing)
+            driveGoneWhenInstalling = !QFileInfo::exists(camera.driveRoot());
+    });
     writePackage(camera.driveRoot(), version, goodDigest);
-    QTRY_COMPARE(camera.state(), SimCamera::State::Installing);
-    QVERIFY(!QFileInfo::exists(camera.driveRoot()));
-    QTRY_COMPARE(camera.state(), SimCamera::State::Video);
+    QTRY_COMPARE_WITH_TIMEOUT(camera.state(), SimCamera::State::Video, 10000);
+    QCOMPARE(states,
+             (QList<SimCamera::State>{SimCamera::State::Absent, SimCamera::State::Installing,
+                                      SimCamera::State::Video}));
+    QVERIFY(driveGoneWhenInstalling);
     QCOMPARE(camera.installs, 1);
     QCOMPARE(camera.bootVersion, installed ? QString("2.0.1") : oldBoot);
     QCOMPARE(camera.programVersion == "2.4.0", installed);
@@ -195,26 +203,30 @@ void TstSimCamera::installsPackage()
 void TstSimCamera::upgradeFaults_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<int>("state"); // where the camera ends up
+    QTest::addColumn<QString>("path"); // the states the camera goes through
     QTest::addColumn<bool>("installed");
-    QTest::newRow("other versions") << "otherVersions" << int(SimCamera::State::Video) << false;
-    QTest::newRow("no drive") << "noDrive" << int(SimCamera::State::Absent) << false;
-    QTest::newRow("drive never goes") << "driveNeverGoes" << int(SimCamera::State::Drive) << false;
-    QTest::newRow("never returns") << "neverReturns" << int(SimCamera::State::Installing) << true;
-    QTest::newRow("unplug on the command")
-        << "UpgradeCommand" << int(SimCamera::State::Absent) << false;
-    QTest::newRow("unplug with the drive up")
-        << "DriveUp" << int(SimCamera::State::Absent) << false;
-    QTest::newRow("unplug after the files")
-        << "FilesWritten" << int(SimCamera::State::Absent) << false;
-    QTest::newRow("unplug while installing")
-        << "DriveGone" << int(SimCamera::State::Absent) << true;
+    QTest::newRow("other versions") << "otherVersions"
+                                    << "Absent Drive Absent Installing Video" << false;
+    QTest::newRow("no drive") << "noDrive"
+                              << "Absent" << false;
+    QTest::newRow("drive never goes") << "driveNeverGoes"
+                                      << "Absent Drive" << false;
+    QTest::newRow("never returns") << "neverReturns"
+                                   << "Absent Drive Absent Installing" << true;
+    QTest::newRow("unplug on the command") << "UpgradeCommand"
+                                           << "Absent" << false;
+    QTest::newRow("unplug with the drive up") << "DriveUp"
+                                              << "Absent Drive Absent" << false;
+    QTest::newRow("unplug after the files") << "FilesWritten"
+                                            << "Absent Drive Absent" << false;
+    QTest::newRow("unplug while installing") << "DriveGone"
+                                             << "Absent Drive Absent Installing Absent" << true;
 }
 
 void TstSimCamera::upgradeFaults()
 {
     QFETCH(QString, fault);
-    QFETCH(int, state);
+    QFETCH(QString, path);
     QFETCH(bool, installed);
     SimFixture sim;
     SimCamera &camera = sim.camera();
@@ -227,18 +239,21 @@ void TstSimCamera::upgradeFaults()
     if (unplugAt >= 0)
         f.unplugAt = SimCamera::UnplugAt(unplugAt);
 
+    // Whatever the camera shows as a drive gets a good package at once.
+    QStringList states;
+    connect(&camera, &SimCamera::stateChanged, this, [&](SimCamera::State state) {
+        states << QMetaEnum::fromType<SimCamera::State>().valueToKey(int(state));
+        if (state == SimCamera::State::Drive)
+            writePackage(camera.driveRoot(), "SystemVersion:2.0.1\nSoftwareVersion:2.4.0\n", true);
+    });
     auto device = bindCamera(camera);
     NodeStep step;
     QCOMPARE(device->openNode(3, &step), Ok);
     QCOMPARE(device->extensionSet(3, frameOf({0xAA, 0xBB, 0x02, 0x03, 0x00, 0xEF})), Ok);
     device.reset();
-    // Whatever the camera shows as a drive gets a good package.
-    for (int i = 0; i < 50 && camera.state() != SimCamera::State::Drive; ++i)
-        QTest::qWait(5);
-    if (camera.state() == SimCamera::State::Drive)
-        writePackage(camera.driveRoot(), "SystemVersion:2.0.1\nSoftwareVersion:2.4.0\n", true);
-    QTest::qWait(300); // ten times every delay of the fixture
-    QCOMPARE(int(camera.state()), state);
+    QTRY_COMPARE_WITH_TIMEOUT(states.join(' '), path, 10000);
+    QTest::qWait(300); // ten times every delay of the fixture: the camera stays
+    QCOMPARE(states.join(' '), path);
     QCOMPARE(camera.bootVersion == "2.0.1" && camera.programVersion == "2.4.0", installed);
     if (fault == "otherVersions")
         QCOMPARE(camera.installs, 1);
@@ -273,5 +288,5 @@ void TstSimCamera::unplugAndPlugNotify()
     QCOMPARE(inputs.size(), 1);
 }
 
-QTEST_MAIN(TstSimCamera)
+QTEST_GUILESS_MAIN(TstSimCamera)
 #include "tst_simcamera.moc"

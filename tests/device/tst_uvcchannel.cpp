@@ -216,5 +216,5 @@ void TstUvcChannel::pathMatching()
     QCOMPARE(log.criticals(), criticals);
 }
 
-QTEST_MAIN(TstUvcChannel)
+QTEST_GUILESS_MAIN(TstUvcChannel)
 #include "tst_uvcchannel.moc"

@@ -23,6 +23,7 @@ class TstOnlinePage : public QObject
     Q_OBJECT
 private slots:
     void init() { timescale::divisor() = 10; }
+    void cleanup() { QFile::remove(UpgradeHistory::defaultPath()); } // nothing left beside the test
     void checkOutcomes();
     void onlineUpgradeEndToEnd_data();
     void onlineUpgradeEndToEnd();

@@ -247,5 +247,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSettingsLogic)
+QTEST_GUILESS_MAIN(TestSettingsLogic)
 #include "tst_settingslogic.moc"

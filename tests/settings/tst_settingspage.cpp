@@ -1,4 +1,5 @@
 #include "device/machinetable.h"
+#include "platform/sim/simpreview.h"
 #include "settings/settings.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/simfixture.h"
@@ -311,7 +312,7 @@ private slots:
         QSignalSpy changes(&camera, &SimCamera::settingsChanged);
         QCOMPARE(page.volumePoll().interval(), 100);
         camera.settings.speakerLevel = 0.77f;
-        QTRY_COMPARE_WITH_TIMEOUT(child<QSlider>(page, "Slider_volume")->value(), 77, 1000);
+        QTRY_COMPARE(child<QSlider>(page, "Slider_volume")->value(), 77);
         QCOMPARE(child<QLineEdit>(page, "lineEdit_volume")->text(), QStringLiteral("77"));
         QCOMPARE(changes.count(), 0);
         QCOMPARE(camera.settings.speakerLevel, 0.77f);
@@ -337,11 +338,15 @@ private slots:
         open(page);
         auto *video = page.findChild<QWidget *>(QStringLiteral("widgetCamera"));
         auto *brightness = child<QSlider>(page, "Slider_brightness");
+        auto *preview = video->findChild<SimPreview *>();
+        QVERIFY(preview);
         brightness->setValue(brightness->minimum());
-        QTest::qWait(120);
+        // The next frame is drawn with the new setting.
+        const int frame = preview->frame();
+        QTRY_VERIFY(preview->frame() > frame);
         const int dark = meanLuma(video->grab().toImage());
         brightness->setValue(brightness->maximum());
-        QTRY_VERIFY_WITH_TIMEOUT(meanLuma(video->grab().toImage()) > dark + 50, 2000);
+        QTRY_VERIFY(meanLuma(video->grab().toImage()) > dark + 50);
     }
 };
 

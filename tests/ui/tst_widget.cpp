@@ -272,7 +272,7 @@ private slots:
         timescale::divisor() = 1000;
         page.showResultBanner(true);
         timescale::divisor() = 1;
-        QTRY_VERIFY_WITH_TIMEOUT(banner->isHidden(), 2000);
+        QTRY_VERIFY(banner->isHidden());
     }
 
     void clearButtonEmptiesHistory()

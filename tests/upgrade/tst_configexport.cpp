@@ -112,5 +112,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestConfigExport)
+QTEST_GUILESS_MAIN(TestConfigExport)
 #include "tst_configexport.moc"

@@ -258,5 +258,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFirmwarePackage)
+QTEST_GUILESS_MAIN(TestFirmwarePackage)
 #include "tst_firmwarepackage.moc"

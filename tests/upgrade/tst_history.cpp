@@ -219,5 +219,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHistory)
+QTEST_GUILESS_MAIN(TestHistory)
 #include "tst_history.moc"

@@ -42,5 +42,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPostUpgradeQuery)
+QTEST_GUILESS_MAIN(TestPostUpgradeQuery)
 #include "tst_postupgradequery.moc"

@@ -232,11 +232,12 @@ private slots:
         m_page->showUpgradeResult(false);
         QElapsedTimer since;
         since.start();
-        QTest::qWait(350); // 650 ms after the first verdict
         QVERIFY(banner->isVisible());
         QCOMPARE(banner->text(), QStringLiteral("Device upgrade failed"));
+        // The first verdict's timer would hide it 200 ms from here; the
+        // restarted one takes the full 500 ms (less a coarse timer's slack).
         QTRY_VERIFY(banner->isHidden());
-        QVERIFY(since.elapsed() >= 400); // 500 ms, less a coarse timer's slack
+        QVERIFY2(since.elapsed() >= 400, qPrintable(QString::number(since.elapsed())));
         QCOMPARE(m_page->upgradeHistory().size(), 2);
     }
 
@@ -273,7 +274,8 @@ private slots:
         m_page->startUpgrade(m_good);
         QVERIFY(log.criticals().contains("uvc device up timeout"));
         QCOMPARE(m_page->deviceMode, 0);
-        QTest::qWait(4 * 3000 / 50 + 200);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count("info queryAfterUpgraded"), 3, 10000);
+        QTest::qWait(2 * 3000 / 50 + 100); // two more periods: no fourth look
         QCOMPARE(log.count("info queryAfterUpgraded"), 3);
     }
 
@@ -312,20 +314,25 @@ private slots:
     void windowClosedDuringWait()
     {
         camera().faults.driveNeverGoes = true;
-        connect(&camera(), &SimCamera::stateChanged, this, [this](SimCamera::State state) {
-            if (state == SimCamera::State::Drive)
-                QTimer::singleShot(100, this, [this] {
-                    m_window->close();
-                    m_window.reset();
-                });
-        });
+        int scansAtClose = -1;
+        const auto closer = connect(&camera(), &SimCamera::stateChanged, this,
+                                    [this, &scansAtClose](SimCamera::State state) {
+                                        if (state != SimCamera::State::Drive)
+                                            return;
+                                        QTimer::singleShot(100, this, [this, &scansAtClose] {
+                                            scansAtClose = camera().volumeScans;
+                                            m_window->close();
+                                            m_window.reset();
+                                        });
+                                    });
         QPointer<Widget> page = m_page;
-        QElapsedTimer timer;
-        timer.start();
         page->startUpgrade(m_good);
+        disconnect(closer);
         QVERIFY(page.isNull());
-        // Not the 180 polls (3.6 s here) of a wait that went on regardless.
-        QVERIFY(timer.elapsed() < 2000);
+        // The wait ended with the window: not one more look at the drives
+        // (a wait that went on regardless would look 180 times).
+        QVERIFY(scansAtClose > 0);
+        QCOMPARE(camera().volumeScans, scansAtClose);
         QVERIFY(!QFile::exists(UpgradeHistory::defaultPath()));
         QTest::qWait(50); // the sequence's own deletion
     }

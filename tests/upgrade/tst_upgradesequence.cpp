@@ -5,7 +5,6 @@
 #include "simdevice.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -145,13 +144,18 @@ private slots:
         QList<bool> verdicts;
         QList<Step> steps;
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^copy package fail"));
-        QElapsedTimer timer;
-        timer.start();
+        int scansAtCopy = -1;
+        const auto seen = connect(m_camera, &SimCamera::stateChanged, this, [this, &scansAtCopy] {
+            if (scansAtCopy < 0 && m_camera->state() == SimCamera::State::Drive)
+                scansAtCopy = m_camera->volumeScans;
+        });
         QCOMPARE(runSequence(m_goodPackage, verdicts, steps), UpgradeSequence::Finished);
+        disconnect(seen);
         QCOMPARE(verdicts, QList<bool>{false});
         QCOMPARE(steps.last(), Step::CopyingPackage);
-        // The wait for the drive to go alone would take 180 ticks (900 ms here).
-        QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+        // Found the drive with one more look, then none: the wait for the
+        // drive to go (180 looks) never started.
+        QCOMPARE(m_camera->volumeScans, scansAtCopy + 1);
     }
 
     void copyProgressReachesHundred()
@@ -183,5 +187,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestUpgradeSequence)
+QTEST_GUILESS_MAIN(TestUpgradeSequence)
 #include "tst_upgradesequence.moc"
