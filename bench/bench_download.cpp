@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -111,6 +112,7 @@ int main(int argc, char *argv[])
 
     double bestClient = 1e9;
     double bestCurl = 1e9;
+    std::vector<double> ratios; // curl time over client time, round by round
     for (int round = 0; round < kRounds; ++round) {
         // The order alternates: whichever runs first after the other's
         // 256 MiB file pays for the page cache it leaves behind.
@@ -128,11 +130,19 @@ int main(int argc, char *argv[])
         }
         bestClient = std::min(bestClient, c);
         bestCurl = std::min(bestCurl, k);
+        ratios.push_back(k / c);
     }
     const double mib = kPackageBytes / (1024.0 * 1024.0);
     std::printf("download_client: %.1f MiB/s\n", mib / bestClient);
     std::printf("download_curl: %.1f MiB/s\n", mib / bestCurl);
     std::printf("download_vs_curl: %.2f ratio\n", bestCurl / bestClient);
+    // The spread of the paired rounds, since one figure hides how noisy a
+    // shared machine is.
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("download_vs_curl_round_min: %.2f ratio\n", ratios.front());
+    std::printf("download_vs_curl_round_median: %.2f ratio\n",
+                (ratios[(ratios.size() - 1) / 2] + ratios[ratios.size() / 2]) / 2);
+    std::printf("download_vs_curl_round_max: %.2f ratio\n", ratios.back());
 
     QMetaObject::invokeMethod(
         emulator, [emulator] { delete emulator; }, Qt::BlockingQueuedConnection);

@@ -28,6 +28,7 @@ const char *const kTokenPath = "/derez/v1.0/token/get";
 const char *const kVersionPath = "/derez/v1.0/ota/version/get";
 constexpr int kStallCheckMs = 30000;
 constexpr qint64 kMinPackageBytes = 1024;
+constexpr int kWriteBlockBytes = 1024 * 1024;
 #ifdef Q_OS_WIN
 constexpr int kAfterCloseMs = 400;
 #endif
@@ -432,6 +433,7 @@ int COnlineUpgrade::slotDownload()
     qInfo() << "slotDownload start to download url is  " << m_upgradeBean.strUrl;
     m_bDownloadOk = true;
     m_lLastProgress = 0;
+    m_nWriteBlockUsed = 0;
     m_pCheckTimer->start(timescale::ms(kStallCheckMs));
     return 0;
 }
@@ -441,12 +443,37 @@ void COnlineUpgrade::slotNetReplyReadyRead()
     qInfo() << "slotNetReplyReadyRead 1111111 : ";
     if (m_pFile && m_pReply && m_pReply->isRunning()) {
         qInfo() << "slotNetReplyReadyRead 22222 : ";
-        const QByteArray data = m_pReply->readAll();
-        if (m_pFile->write(data) != data.size()) {
-            qCritical() << "slotNetReplyReadyRead write failed" << m_pFile->errorString();
-            m_bDownloadOk = false;
-        }
+        appendReplyData();
     }
+}
+
+void COnlineUpgrade::appendReplyData()
+{
+    // The reply's data is gathered into one reused block and written a block
+    // at a time: a few large writes, whatever size the network hands over.
+    if (m_writeBlock.size() != kWriteBlockBytes)
+        m_writeBlock.resize(kWriteBlockBytes);
+    for (;;) {
+        const qint64 got = m_pReply->read(m_writeBlock.data() + m_nWriteBlockUsed,
+                                          kWriteBlockBytes - m_nWriteBlockUsed);
+        if (got <= 0)
+            break;
+        m_nWriteBlockUsed += int(got);
+        if (m_nWriteBlockUsed == kWriteBlockBytes)
+            flushWriteBlock();
+    }
+}
+
+void COnlineUpgrade::flushWriteBlock()
+{
+    if (m_nWriteBlockUsed > 0 && m_pFile &&
+        m_pFile->write(m_writeBlock.constData(), m_nWriteBlockUsed) != m_nWriteBlockUsed) {
+        // The download is lost; the rest is still taken off the reply.
+        if (m_bDownloadOk)
+            qCritical() << "slotNetReplyReadyRead write failed" << m_pFile->errorString();
+        m_bDownloadOk = false;
+    }
+    m_nWriteBlockUsed = 0;
 }
 
 void COnlineUpgrade::slotDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
@@ -501,12 +528,10 @@ void COnlineUpgrade::slotNetReplyFinished()
     if (m_pFile) {
         qInfo() << "slotNetReplyFinished close file : ";
         // Whatever is still buffered belongs to the file as well.
-        if (m_pReply && m_pReply->error() == QNetworkReply::NoError &&
-            m_pReply->bytesAvailable() > 0) {
-            const QByteArray rest = m_pReply->readAll();
-            if (m_pFile->write(rest) != rest.size())
-                m_bDownloadOk = false;
-        }
+        if (m_pReply && m_pReply->error() == QNetworkReply::NoError)
+            appendReplyData();
+        flushWriteBlock();
+        m_writeBlock = QByteArray();
         if (!m_pFile->flush())
             m_bDownloadOk = false;
         m_pFile->close();

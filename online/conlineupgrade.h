@@ -98,6 +98,8 @@ private:
     void failCheck();
     void failDownload(int status);
     bool finishedFileMatches(const QString &path) const;
+    void appendReplyData();
+    void flushWriteBlock();
 
     QString m_strBaseUrl;
     QNetworkAccessManager *m_pVersionManager = nullptr;
@@ -125,4 +127,6 @@ private:
     QString m_strNewMd5;  // digest the offered package must have; empty when none given
     int m_nRedirects = 0; // redirects followed by the running download
     QString m_strBagDir;
+    QByteArray m_writeBlock; // gathers downloaded data for large writes
+    int m_nWriteBlockUsed = 0;
 };

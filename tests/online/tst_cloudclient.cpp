@@ -59,6 +59,8 @@ private slots:
     void mainPageOutcomes();
     void download_data();
     void download();
+    void largePackageArrivesWhole_data();
+    void largePackageArrivesWhole();
     void hostileNamesStayInFolder_data();
     void hostileNamesStayInFolder();
     void existingFinalFile_data();
@@ -385,6 +387,41 @@ void TstCloudClient::hostileNamesStayInFolder_data()
                                             << "1.0";
     QTest::newRow("encoded backslashes in url") << "..%5C..%5Cescape.zip"
                                                 << "1.0";
+}
+
+void TstCloudClient::largePackageArrivesWhole_data()
+{
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<int>("size");
+    // Sizes around and past the client's write block, so that data written
+    // during the transfer and the rest written at its end both count.
+    QTest::newRow("length, several blocks and a tail") << false << 3 * 1024 * 1024 + 4097;
+    QTest::newRow("length, exactly two blocks") << false << 2 * 1024 * 1024;
+    QTest::newRow("chunked, several blocks and a tail") << true << 3 * 1024 * 1024 + 4097;
+}
+
+void TstCloudClient::largePackageArrivesWhole()
+{
+    QFETCH(bool, chunked);
+    QFETCH(int, size);
+    CloudFixture f;
+    QVERIFY(f.start());
+    f.emulator.config().offeredUrl = f.emulator.packageUrl(QStringLiteral("big.zip"));
+    f.emulator.config().packageData = packageBytes(size);
+    f.emulator.config().chunked = chunked;
+
+    COnlineUpgrade client;
+    client.setDownloadDir(f.bag());
+    QVERIFY(check(client));
+    QSignalSpy done(&client, &COnlineUpgrade::sigDownloadFinish);
+    client.StartDownload();
+    QVERIFY(done.wait(10000));
+    // Without a length the download is reported as failed, but what arrived
+    // is still in the temporary file.
+    QCOMPARE(done.at(0).at(0).toBool(), !chunked);
+    const QString file =
+        chunked ? f.bag() + QStringLiteral("/big.zipdownloading") : done.at(0).at(1).toString();
+    QCOMPARE(readFile(file), f.emulator.config().packageData);
 }
 
 void TstCloudClient::hostileNamesStayInFolder()

@@ -20,8 +20,11 @@
 namespace
 {
 
-constexpr qint64 kChunkBytes = 256 * 1024;
-constexpr qint64 kMaxPendingBytes = 1024 * 1024;
+// The package goes out in blocks small enough to stay in the processor's
+// caches on their way through TLS; a few of them queued keep the socket fed
+// without holding the file in memory.
+constexpr qint64 kChunkBytes = 64 * 1024;
+constexpr qint64 kMaxPendingBytes = 256 * 1024;
 constexpr int kNudgeMs = 200;
 constexpr int kPaceMs = 20;
 
@@ -69,6 +72,7 @@ struct CloudEmulator::Connection {
     bool chunked = false;
     qint64 bytesPerSecond = 0;
     QElapsedTimer clock;
+    QByteArray block;    // reused for every read of the body
     bool pacing = false; // a paced pump is already scheduled
 };
 
@@ -311,14 +315,18 @@ void CloudEmulator::pump(QSslSocket *socket)
         }
         if (connection->stallAt >= 0 && connection->sent < connection->stallAt)
             chunk = std::min(chunk, connection->stallAt - connection->sent);
-        const QByteArray data = connection->source->read(chunk);
-        if (data.isEmpty())
+        connection->block.resize(int(chunk));
+        const qint64 read = connection->source->read(connection->block.data(), chunk);
+        if (read <= 0)
             break;
-        if (connection->chunked)
-            socket->write(QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n");
-        else
-            socket->write(data);
-        connection->sent += data.size();
+        if (connection->chunked) {
+            socket->write(QByteArray::number(read, 16) + "\r\n");
+            socket->write(connection->block.constData(), read);
+            socket->write("\r\n");
+        } else {
+            socket->write(connection->block.constData(), read);
+        }
+        connection->sent += read;
         if (connection->sent == connection->stallAt) {
             // The client's network layer reports progress at most every
             // 100 ms; one more byte a little later makes the stall point
