@@ -97,11 +97,17 @@ Widget::Widget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
     ui->label_new_version->hide();
     ui->btnCheckUpdate->show();
     ui->tableView->horizontalHeader()->setStretchLastSection(true);
-    // Columns start wide enough for their titles, in either language.
-    for (int column = 0; column + 1 < m_historyModel->columnCount(); ++column)
-        ui->tableView->setColumnWidth(
-            column, qMax(ui->tableView->horizontalHeader()->defaultSectionSize(),
-                         ui->tableView->horizontalHeader()->sectionSizeHint(column)));
+    // Columns fit their titles in either language; name, old version and
+    // result also follow their contents. The new version of a local upgrade
+    // is a file path, so that column keeps its width and can be dragged.
+    QHeaderView *header = ui->tableView->horizontalHeader();
+    for (int column = 0; column + 1 < m_historyModel->columnCount(); ++column) {
+        if (column == 2)
+            ui->tableView->setColumnWidth(
+                column, qMax(header->defaultSectionSize(), header->sectionSizeHint(column)));
+        else
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
 
     // The help view is made on the first visit of the help page: the web
     // engine is heavy and most sessions never open the help.
