@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,8 +38,10 @@ bool writePackage(const QString &path)
     return true;
 }
 
-// Seconds for one client download, or a negative value on failure.
-double clientRound(const QString &bag)
+// Seconds for one client download, or a negative value on failure. The
+// longest gap between ticks of a 5 ms timer during the download goes to
+// longestPause: the download shares the GUI thread with the window.
+double clientRound(const QString &bag, qint64 *longestPauseMs)
 {
     QDir(bag).removeRecursively();
     COnlineUpgrade client;
@@ -50,10 +53,17 @@ double clientRound(const QString &bag)
     QSignalSpy done(&client, &COnlineUpgrade::sigDownloadFinish);
     QElapsedTimer timer;
     timer.start();
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { *longestPauseMs = std::max(*longestPauseMs, sinceTick.restart()); });
+    ticker.start(5);
     client.StartDownload();
     if (!done.wait(120000) || !done.last().at(0).toBool())
         return -1;
     const double seconds = timer.nsecsElapsed() / 1e9;
+    ticker.stop();
     return QFile(done.last().at(1).toString()).size() == kPackageBytes ? seconds : -1;
 }
 
@@ -112,6 +122,7 @@ int main(int argc, char *argv[])
 
     double bestClient = 1e9;
     double bestCurl = 1e9;
+    qint64 longestPauseMs = 0;
     std::vector<double> ratios; // curl time over client time, round by round
     for (int round = 0; round < kRounds; ++round) {
         // The order alternates: whichever runs first after the other's
@@ -120,7 +131,7 @@ int main(int argc, char *argv[])
         double k = -1;
         for (int turn = 0; turn < 2; ++turn) {
             if ((round + turn) % 2 == 0)
-                c = clientRound(dir.filePath(QStringLiteral("UpgradeBag")));
+                c = clientRound(dir.filePath(QStringLiteral("UpgradeBag")), &longestPauseMs);
             else
                 k = curlRound(url, ca, dir.filePath(QStringLiteral("curl.out")));
         }
@@ -143,6 +154,7 @@ int main(int argc, char *argv[])
     std::printf("download_vs_curl_round_median: %.2f ratio\n",
                 (ratios[(ratios.size() - 1) / 2] + ratios[ratios.size() / 2]) / 2);
     std::printf("download_vs_curl_round_max: %.2f ratio\n", ratios.back());
+    std::printf("download_longest_event_loop_pause: %lld ms\n", longestPauseMs);
 
     QMetaObject::invokeMethod(
         emulator, [emulator] { delete emulator; }, Qt::BlockingQueuedConnection);

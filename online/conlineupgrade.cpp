@@ -2,6 +2,7 @@
 
 #include "cloudconfig.h"
 #include "cloudnet.h"
+#include "directaccessmanager.h"
 #include "device/timescale.h"
 #include "tokensigner.h"
 
@@ -144,7 +145,8 @@ void COnlineUpgrade::IniNetwork()
     m_pVersionManager = new QNetworkAccessManager;
     connect(m_pVersionManager, &QNetworkAccessManager::finished, this,
             &COnlineUpgrade::slotCheckUpdateFinished);
-    m_pDownloadManager = new QNetworkAccessManager;
+    // The package is read on this thread, straight from the socket into the file.
+    m_pDownloadManager = new DirectAccessManager;
     for (QNetworkAccessManager *manager : {m_pTokenManager, m_pVersionManager, m_pDownloadManager})
         connect(manager, &QNetworkAccessManager::sslErrors, this, &logSslErrors);
     m_pCheckTimer = new QTimer;

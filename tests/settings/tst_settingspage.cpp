@@ -3,6 +3,7 @@
 #include "settings/settings.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/simfixture.h"
+#include "tests/support/webengineasroot.h"
 #include "ui/widget.h"
 
 #include <QCheckBox>
@@ -57,6 +58,7 @@ class TestSettingsPage : public QObject
     void open(Settings &page) { page.settingsInit(QCameraInfo(), 2207, 17); }
 
 private slots:
+    void initTestCase() { allowWebEngineAsRoot(); }
     void init() { currentVid = QStringLiteral("2207"); }
 
     void formLayout()

@@ -1,12 +1,9 @@
+#include "tests/support/webengineasroot.h"
 #include "ui/widget.h"
 
 #include <QStackedWidget>
 #include <QWebEngineView>
 #include <QtTest>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace
 {
@@ -29,18 +26,12 @@ class TestHelpPage : public QObject
 private slots:
     void initTestCase()
     {
-#ifdef Q_OS_UNIX
-        if (::geteuid() == 0)
-            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-#endif
+        allowWebEngineAsRoot();
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
             QSKIP("the web engine needs a real X server");
     }
 
-    void cleanup()
-    {
-        QLocale::setDefault(QLocale::c());
-    }
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
 
     void urlFollowsTheLocale_data()
     {
