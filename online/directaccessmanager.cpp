@@ -16,6 +16,10 @@ bool DirectAccessManager::readsDirectly(Operation op, const QNetworkRequest &req
         request.attribute(QNetworkRequest::RedirectPolicyAttribute, int(redirectPolicy()));
     if (policy.toInt() != QNetworkRequest::ManualRedirectPolicy)
         return false;
+    // Features of Qt's engine this reply does not have.
+    if (cache() || isStrictTransportSecurityEnabled() || transferTimeout() > 0 ||
+        request.transferTimeout() > 0)
+        return false;
 
     QList<QNetworkProxy> proxies;
     if (proxy().type() != QNetworkProxy::DefaultProxy)

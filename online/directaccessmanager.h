@@ -5,7 +5,8 @@
 // Access manager that reads plain GET requests on its own thread through
 // DirectHttpReply (no network thread, no copy of the body between threads).
 // Requests that need more of Qt's engine (other operations, a proxy, user
-// credentials in the URL, automatic redirects) go through Qt's engine.
+// credentials in the URL, automatic redirects, a cache, strict transport
+// security, a transfer timeout) go through Qt's engine.
 class DirectAccessManager : public QNetworkAccessManager
 {
     Q_OBJECT

@@ -323,6 +323,13 @@ private slots:
         QVERIFY(
             !manager.readsDirectly(QNetworkAccessManager::GetOperation, QNetworkRequest(https)));
         manager.setProxy(QNetworkProxy::NoProxy);
+        QNetworkRequest timed(https);
+        timed.setTransferTimeout(1000);
+        QVERIFY(!manager.readsDirectly(QNetworkAccessManager::GetOperation, timed));
+        manager.setStrictTransportSecurityEnabled(true);
+        QVERIFY(
+            !manager.readsDirectly(QNetworkAccessManager::GetOperation, QNetworkRequest(https)));
+        manager.setStrictTransportSecurityEnabled(false);
 
         ScriptedServer server;
         server.pieces = {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi"};
