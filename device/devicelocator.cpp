@@ -190,19 +190,22 @@ int DeviceLocator::findUvcDevice()
     return -1;
 }
 
-int DeviceLocator::waitUpanUp()
+int DeviceLocator::waitUpanUp(const PassWait &wait)
 {
-    return pollUntil(5, [this] { return findUpanDevice() == 0; });
+    return pollUntil(
+        5, [this] { return findUpanDevice() == 0; }, wait);
 }
 
-int DeviceLocator::waitUpanDown()
+int DeviceLocator::waitUpanDown(const PassWait &wait)
 {
-    return pollUntil(180, [this] { return checkUpanDevice() == -1; });
+    return pollUntil(
+        180, [this] { return checkUpanDevice() == -1; }, wait);
 }
 
-int DeviceLocator::waitUvcDeviceUp()
+int DeviceLocator::waitUvcDeviceUp(const PassWait &wait)
 {
-    return pollUntil(10, [this] { return findUvcDevice() == 0; });
+    return pollUntil(
+        10, [this] { return findUvcDevice() == 0; }, wait);
 }
 
 void DeviceLocator::usbEventProc(int flag, const QString &, const QString &)

@@ -5,6 +5,7 @@
 // changes form. Owns no widgets: the page shows what a discovery found when
 // discovered() arrives.
 
+#include "device/pollingwait.h"
 #include "platform/platform.h"
 
 #include <QObject>
@@ -44,9 +45,11 @@ public:
     int checkUpanDevice();
     int findUvcDevice();
 
-    int waitUpanUp();
-    int waitUpanDown();
-    int waitUvcDeviceUp();
+    // The waits while the camera changes form, as passes of a one-second
+    // poll; `wait` replaces the plain one-second pass (to make a wait stoppable).
+    int waitUpanUp(const PassWait &wait = {});
+    int waitUpanDown(const PassWait &wait = {});
+    int waitUvcDeviceUp(const PassWait &wait = {});
 
     // Reaction to a hot-plug notification: ignored while upgrading,
     // otherwise a full discovery.

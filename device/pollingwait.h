@@ -2,8 +2,14 @@
 
 #include <functional>
 
-// A bounded poll that keeps the event loop running: a repeating timer of
-// `intervalMs` (shortened by timescale) quits a local event loop; after each
-// pass `condition` is tested. 0 as soon as it holds, -1 after `passes` passes.
-// The first test happens one interval (never less) after the start.
-int pollUntil(int passes, const std::function<bool()> &condition, int intervalMs = 1000);
+// Waits one pass of a poll while events are handled; false when the wait was
+// stopped (the poll then ends with -1 at once).
+using PassWait = std::function<bool()>;
+
+// A bounded poll that keeps the event loop running: `passes` passes of
+// `wait`, testing `condition` after each. 0 as soon as it holds, -1 after the
+// last pass or when a pass was stopped. Without a pass wait, each pass is one
+// interval of `intervalMs` (shortened by timescale) in a local event loop;
+// the first test happens one interval (never less) after the start.
+int pollUntil(int passes, const std::function<bool()> &condition, const PassWait &wait = {},
+              int intervalMs = 1000);

@@ -29,7 +29,7 @@ int ConfigExport::exportConfiguration(const QString &serialNumber, QString &path
     Running running(this);
     if (m_device->sendExportCmd() != 0)
         return -1;
-    if (pollEverySecond(5, [this] { return m_device->findUpanDevice() == 0; }) != 0) {
+    if (m_device->waitUpanUp(secondPass()) != 0) {
         if (!abandoned())
             qCritical() << "export: drive not found";
         return -1;

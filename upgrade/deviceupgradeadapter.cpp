@@ -25,19 +25,19 @@ int DeviceUpgradeAdapter::sendExportCmd()
     return UvcExtension::setUvcExtendData(0x05, &payload, 1);
 }
 
-int DeviceUpgradeAdapter::findUpanDevice()
+int DeviceUpgradeAdapter::waitUpanUp(const PassWait &wait)
 {
-    return m_locator.findUpanDevice();
+    return m_locator.waitUpanUp(wait);
 }
 
-int DeviceUpgradeAdapter::checkUpanDevice()
+int DeviceUpgradeAdapter::waitUpanDown(const PassWait &wait)
 {
-    return m_locator.checkUpanDevice();
+    return m_locator.waitUpanDown(wait);
 }
 
-int DeviceUpgradeAdapter::findUvcDevice()
+int DeviceUpgradeAdapter::waitUvcDeviceUp(const PassWait &wait)
 {
-    return m_locator.findUvcDevice();
+    return m_locator.waitUvcDeviceUp(wait);
 }
 
 QString DeviceUpgradeAdapter::driveRoot() const

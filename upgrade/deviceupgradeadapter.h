@@ -5,7 +5,7 @@
 class CameraCommands;
 class DeviceLocator;
 
-// The upgrade's view of the device layer: discovery checks from the locator,
+// The upgrade's view of the device layer: the waits from the locator,
 // commands and the version check from the camera commands.
 class DeviceUpgradeAdapter : public UpgradeDevice
 {
@@ -15,9 +15,9 @@ public:
     int deviceMode() const override;
     int sendUvcUpgradeCmd() override;
     int sendExportCmd() override;
-    int findUpanDevice() override;
-    int checkUpanDevice() override;
-    int findUvcDevice() override;
+    int waitUpanUp(const PassWait &wait) override;
+    int waitUpanDown(const PassWait &wait) override;
+    int waitUvcDeviceUp(const PassWait &wait) override;
     QString driveRoot() const override;
     int checkVersion(const QString &bootVersion, const QString &programVersion) override;
 

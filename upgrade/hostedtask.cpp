@@ -61,16 +61,10 @@ bool HostedTask::tick()
     return !m_abandoned;
 }
 
-int HostedTask::pollEverySecond(int passes, const std::function<bool()> &condition)
+PassWait HostedTask::secondPass()
 {
-    Running running(this);
-    for (int pass = 0; pass < passes; ++pass) {
-        if (!tick())
-            return -1;
-        if (condition())
-            return 0;
-    }
-    return -1;
+    QPointer<HostedTask> self(this);
+    return [self] { return self && self->tick(); };
 }
 
 void HostedTask::waitSeconds(int n)

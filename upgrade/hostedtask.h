@@ -1,9 +1,9 @@
 #pragma once
 
+#include "device/pollingwait.h"
+
 #include <QObject>
 #include <QPointer>
-
-#include <functional>
 
 class QEventLoop;
 
@@ -23,10 +23,9 @@ public:
     bool abandoned() const { return m_abandoned; }
     bool isRunning() const { return m_running > 0; }
 
-    // Runs up to `passes` passes of a one-second tick, testing the condition
-    // after each (the first test one second after the start). 0 as soon as
-    // it holds, -1 after the last pass or when abandoned.
-    int pollEverySecond(int passes, const std::function<bool()> &condition);
+    // One-second passes for the device waits that end at once when the task
+    // is abandoned. Used while the work is running.
+    PassWait secondPass();
     // Lets n one-second ticks pass while events are handled.
     void waitSeconds(int n);
 

@@ -57,7 +57,7 @@ UpgradeSequence::Outcome UpgradeSequence::run(const QString &packagePath)
     case 1:
         emit stepChanged(SwitchingMode);
         m_device->sendUvcUpgradeCmd();
-        if (waitUpanUp() == 0)
+        if (m_device->waitUpanUp(secondPass()) == 0)
             transmitFile();
         else if (!abandoned())
             fail("upan up timeout");
@@ -84,13 +84,13 @@ int UpgradeSequence::transmitFile()
     }
 
     emit stepChanged(Installing);
-    if (waitUpanDown() != 0) {
+    if (m_device->waitUpanDown(secondPass()) != 0) {
         if (!abandoned())
             fail("upan down timeout");
         return 0;
     }
     emit stepChanged(WaitingForCamera);
-    if (waitUvcDeviceUp() != 0) {
+    if (m_device->waitUvcDeviceUp(secondPass()) != 0) {
         if (!abandoned())
             fail("uvc device up timeout");
         return 0;
@@ -107,19 +107,4 @@ int UpgradeSequence::transmitFile()
     qInfo() << "upgrade success";
     emit verdict(true);
     return 0;
-}
-
-int UpgradeSequence::waitUpanUp()
-{
-    return pollEverySecond(5, [this] { return m_device->findUpanDevice() == 0; });
-}
-
-int UpgradeSequence::waitUpanDown()
-{
-    return pollEverySecond(180, [this] { return m_device->checkUpanDevice() == -1; });
-}
-
-int UpgradeSequence::waitUvcDeviceUp()
-{
-    return pollEverySecond(10, [this] { return m_device->findUvcDevice() == 0; });
 }

@@ -37,11 +37,6 @@ public:
     // the versions. -1 when the final version check fails, otherwise 0.
     int transmitFile();
 
-    // The polling waits of the sequence (5, 180 and 10 one-second passes).
-    int waitUpanUp();
-    int waitUpanDown();
-    int waitUvcDeviceUp();
-
     QString bootVersion() const { return m_bootVersion; }
     QString programVersion() const { return m_programVersion; }
 
