@@ -1,5 +1,8 @@
+#include "cloudemulator.h"
 #include "online/directaccessmanager.h"
 #include "online/directhttpreply.h"
+
+#include <QSslConfiguration>
 
 #include <QNetworkProxy>
 #include <QPointer>
@@ -297,6 +300,54 @@ private slots:
             QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port)))};
         QVERIFY(waitFinished(&reply));
         QCOMPARE(reply.error(), QNetworkReply::ConnectionRefusedError);
+    }
+
+    // Over TLS: a server the configuration does not trust is reported through
+    // sslErrors() and fails the reply, unless the reader ignores the errors;
+    // with its authority trusted the body arrives unchanged.
+    void tls_data()
+    {
+        QTest::addColumn<bool>("trustAuthority");
+        QTest::addColumn<bool>("ignoreErrors");
+        QTest::addColumn<bool>("expectErrors");
+        QTest::addColumn<int>("error");
+        QTest::newRow("trusted") << true << false << false << int(QNetworkReply::NoError);
+        QTest::newRow("untrusted")
+            << false << false << true << int(QNetworkReply::SslHandshakeFailedError);
+        QTest::newRow("untrusted, ignored") << false << true << true << int(QNetworkReply::NoError);
+    }
+    void tls()
+    {
+        QFETCH(bool, trustAuthority);
+        QFETCH(bool, ignoreErrors);
+        QFETCH(bool, expectErrors);
+        QFETCH(int, error);
+        CloudEmulator emulator;
+        QVERIFY(emulator.start(QStringLiteral(CAMKEEPER_TEST_DATA "/cloud-test-server.pem"),
+                               QStringLiteral(CAMKEEPER_TEST_DATA "/cloud-test-server.key")));
+        emulator.config().packageData = QByteArray(300 * 1024, 'z');
+
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        tls.setCaCertificates(trustAuthority ? QSslCertificate::fromPath(QStringLiteral(
+                                                   CAMKEEPER_TEST_DATA "/cloud-test-ca.pem"))
+                                             : QList<QSslCertificate>());
+        QNetworkRequest request(QUrl(emulator.packageUrl(QStringLiteral("p.zip"))));
+        request.setSslConfiguration(tls);
+        DirectHttpReply reply(request);
+        int errorReports = 0;
+        connect(&reply, &QNetworkReply::sslErrors, this, [&](const QList<QSslError> &errors) {
+            errorReports += errors.isEmpty() ? 0 : 1;
+            if (ignoreErrors)
+                reply.ignoreSslErrors();
+        });
+        Recorder recorder;
+        recorder.attach(&reply);
+        QVERIFY(waitFinished(&reply));
+        QCOMPARE(errorReports > 0, expectErrors);
+        QCOMPARE(int(reply.error()), error);
+        if (error == int(QNetworkReply::NoError))
+            QCOMPARE(recorder.body, emulator.config().packageData);
     }
 
     // Plain GETs go through the direct reply and still reach the manager's
