@@ -141,10 +141,15 @@ void DirectHttpReply::sendRequest()
     for (const QByteArray &name : request().rawHeaderList()) {
         // The connection and the body's encoding are this reply's business.
         const QByteArray lower = name.toLower();
+        const QByteArray value = request().rawHeader(name);
         if (lower == "host" || lower == "connection" || lower == "accept-encoding")
             continue;
+        // A line break would start a header (or a request) of its own.
+        if (name.contains('\r') || name.contains('\n') || value.contains('\r') ||
+            value.contains('\n'))
+            continue;
         userAgent = userAgent || lower == "user-agent";
-        head += name + ": " + request().rawHeader(name) + "\r\n";
+        head += name + ": " + value + "\r\n";
     }
     if (!userAgent)
         head += "User-Agent: Mozilla/5.0\r\n";

@@ -219,13 +219,15 @@ private slots:
         }
     }
 
-    // The request line and headers the server sees.
+    // The request line and headers the server sees; a header with a line
+    // break is not sent.
     void requestBytes()
     {
         ScriptedServer server;
         server.pieces = {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"};
         QNetworkRequest request(server.url(QStringLiteral("/dir/a%20b.zip?v=1#frag")));
         request.setRawHeader("X-Trace", "7");
+        request.setRawHeader("X-Bad", "1\r\nX-Injected: 1");
         DirectHttpReply reply(request);
         QVERIFY(waitFinished(&reply));
         QCOMPARE(server.request, "GET /dir/a%20b.zip?v=1 HTTP/1.1\r\nHost: 127.0.0.1:" +
