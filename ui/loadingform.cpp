@@ -1,4 +1,5 @@
 #include "ui/loadingform.h"
+#include "ui/moviewhileshown.h"
 #include "ui_loadingform.h"
 
 #include <QMovie>
@@ -10,6 +11,7 @@ LoadingForm::LoadingForm(QWidget *parent) : QWidget(parent), ui(new Ui::LoadingF
     auto *movie = new QMovie(QStringLiteral(":/images/waiting.gif"), QByteArray(), this);
     ui->label->setMovie(movie);
     movie->start();
+    playMovieWhileShown(ui->label);
     ui->label->setStyleSheet(QStringLiteral("background-color:transparent;"));
 }
 

@@ -8,6 +8,7 @@
 #include "online/conlineupgrade.h"
 #include "online/conlineupgradeform.h"
 #include "online/onlineoutcome.h"
+#include "ui/moviewhileshown.h"
 #include "upgrade/cupdatemodelex.h"
 #include "upgrade/deviceupgradeadapter.h"
 #include "upgrade/upgradehistory.h"
@@ -62,6 +63,7 @@ Widget::Widget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
     m_overlayLabel->setGeometry(0, 50, width(), height());
     m_overlayLabel->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 150);"));
     m_overlayLabel->hide();
+    playMovieWhileShown(m_overlayLabel);
 
     m_overlayText = new QLabel(this);
     // rgb, not rgba: a colour given as rgba without its alpha is rejected by

@@ -47,10 +47,12 @@ private slots:
 
         auto *label = overlay->findChild<QLabel *>(QStringLiteral("label"));
         QVERIFY(label && label->movie());
-        QCOMPARE(label->movie()->state(), QMovie::Running);
+        // The animation runs only while it can be seen.
+        QCOMPARE(label->movie()->state(), QMovie::Paused);
 
         emit window.contents()->showLoadingForm();
         QVERIFY(overlay->isVisible());
+        QCOMPARE(label->movie()->state(), QMovie::Running);
         QCOMPARE(overlay->geometry(), QRect(QPoint(0, 0), window.size()));
         QVERIFY(overlay->autoFillBackground());
         QCOMPARE(overlay->palette().color(QPalette::Active, QPalette::Window), QColor(0, 0, 0, 32));
@@ -64,7 +66,7 @@ private slots:
 
         emit window.contents()->hideLoadingForm();
         QVERIFY(!overlay->isVisible());
-        QCOMPARE(label->movie()->state(), QMovie::Running);
+        QCOMPARE(label->movie()->state(), QMovie::Paused);
     }
 
     void resizeIsReported()

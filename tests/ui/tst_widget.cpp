@@ -163,6 +163,12 @@ private slots:
         QVERIFY(page.resultBanner()->isHidden());
         QVERIFY(page.overlayLabel()->movie());
         QCOMPARE(page.overlayLabel()->movie()->scaledSize(), QSize(50, 50));
+        // The upgrade animation runs only while the overlay is shown.
+        QCOMPARE(page.overlayLabel()->movie()->state(), QMovie::Paused);
+        page.overlayLabel()->show();
+        QCOMPARE(page.overlayLabel()->movie()->state(), QMovie::Running);
+        page.overlayLabel()->hide();
+        QCOMPARE(page.overlayLabel()->movie()->state(), QMovie::Paused);
         QVERIFY(page.bannerTimer()->isSingleShot());
     }
 
