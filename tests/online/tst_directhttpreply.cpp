@@ -15,36 +15,58 @@
 namespace
 {
 
-// Plain HTTP server that answers each connection with scripted pieces, a
-// short pause between them, then closes the connection unless told not to.
-class ScriptedServer : public QObject
+// HTTP server (over TLS when asked) that answers each connection with
+// scripted pieces, a short pause between them, then closes the connection
+// unless told not to.
+class ScriptedServer : public QTcpServer
 {
 public:
     QList<QByteArray> pieces;
     bool closeAfter = true;
     QByteArray request;
 
-    ScriptedServer()
+    explicit ScriptedServer(bool secure = false) : m_secure(secure)
     {
-        connect(&m_server, &QTcpServer::newConnection, this, &ScriptedServer::answer);
-        m_server.listen(QHostAddress::LocalHost);
+        listen(QHostAddress::LocalHost);
     }
     QUrl url(const QString &path = QStringLiteral("/pkg.zip")) const
     {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+                        .arg(m_secure ? QStringLiteral("https") : QStringLiteral("http"))
+                        .arg(serverPort())
+                        .arg(path));
+    }
+    // A request for `target` that trusts the test authority.
+    QNetworkRequest trustingRequest(const QUrl &target) const
+    {
+        QNetworkRequest request(target);
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(
+            QSslCertificate::fromPath(QStringLiteral(CAMKEEPER_TEST_DATA "/cloud-test-ca.pem")));
+        request.setSslConfiguration(tls);
+        return request;
     }
 
-private:
-    void answer()
+protected:
+    void incomingConnection(qintptr handle) override
     {
-        QTcpSocket *socket = m_server.nextPendingConnection();
+        auto *socket = new QSslSocket(this);
+        socket->setSocketDescriptor(handle);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
             request += socket->readAll();
             if (request.endsWith("\r\n\r\n"))
                 send(socket, 0);
         });
+        if (m_secure) {
+            socket->setLocalCertificate(
+                QStringLiteral(CAMKEEPER_TEST_DATA "/cloud-test-server.pem"));
+            socket->setPrivateKey(QStringLiteral(CAMKEEPER_TEST_DATA "/cloud-test-server.key"));
+            socket->startServerEncryption();
+        }
     }
-    void send(QTcpSocket *socket, int index)
+
+private:
+    void send(QSslSocket *socket, int index)
     {
         if (index == pieces.size()) {
             socket->flush();
@@ -57,7 +79,7 @@ private:
         QTimer::singleShot(15, socket, [this, socket, index] { send(socket, index + 1); });
     }
 
-    QTcpServer m_server;
+    bool m_secure = false;
 };
 
 // Everything a reply reports, in order, with the body its reader took.
@@ -114,67 +136,80 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<qint64>("length"); // Content-Length header, -1 when absent
         QTest::addColumn<QString>("redirect");
+        QTest::addColumn<bool>("secure");
 
         const QByteArray ok = "HTTP/1.1 200 OK\r\n";
-        QTest::newRow("length, split, connection kept open")
-            << QList<QByteArray>{ok + "Content-Le", "ngth: 10\r\n\r\n0123", "456789"} << false << 0
-            << QByteArray("0123456789") << 200 << qint64(10) << QString();
-        QTest::newRow("bytes beyond the length are dropped")
-            << QList<QByteArray>{ok + "Content-Length: 4\r\n\r\nabcdEXTRA"} << true << 0
-            << QByteArray("abcd") << 200 << qint64(4) << QString();
-        QTest::newRow("chunked with extension and trailer; its Content-Length ignored")
-            << QList<QByteArray>{ok + "Transfer-Encoding: chunked\r\nContent-Length: 99\r\n\r\n4;x",
-                                 "=y\r\nabcd\r\n6\r\nefg", "hij\r\n0\r\nX-T: 1\r\n\r\n"}
-            << false << 0 << QByteArray("abcdefghij") << 200 << qint64(-1) << QString();
-        QTest::newRow("no length: body ends with the connection")
-            << QList<QByteArray>{"HTTP/1.0 200 OK\r\n\r\nhel", "lo"} << true << 0
-            << QByteArray("hello") << 200 << qint64(-1) << QString();
-        QTest::newRow("interim 100 answer skipped")
-            << QList<QByteArray>{"HTTP/1.1 100 Continue\r\n\r\n" + ok +
-                                 "Content-Length: 2\r\n\r\nok"}
-            << true << 0 << QByteArray("ok") << 200 << qint64(2) << QString();
-        QTest::newRow("204 ends without a body or a close")
-            << QList<QByteArray>{"HTTP/1.1 204 No Content\r\n\r\n"} << false << 0 << QByteArray()
-            << 204 << qint64(-1) << QString();
-        QTest::newRow("relative redirect target as sent")
-            << QList<QByteArray>{"HTTP/1.1 302 Found\r\nLocation: /next/a.zip?x=1\r\n"
-                                 "Content-Length: 0\r\n\r\n"}
-            << true << 0 << QByteArray() << 302 << qint64(0) << QStringLiteral("/next/a.zip?x=1");
-        QTest::newRow("404 keeps its body")
-            << QList<QByteArray>{"HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone"} << true
-            << int(QNetworkReply::ContentNotFoundError) << QByteArray("gone") << 404 << qint64(4)
-            << QString();
-        QTest::newRow("503") << QList<QByteArray>{"HTTP/1.1 503 Busy\r\nContent-Length: 0\r\n\r\n"}
-                             << true << int(QNetworkReply::ServiceUnavailableError) << QByteArray()
-                             << 503 << qint64(0) << QString();
-        QTest::newRow("closed before the whole length")
-            << QList<QByteArray>{ok + "Content-Length: 10\r\n\r\n0123"} << true
-            << int(QNetworkReply::RemoteHostClosedError) << QByteArray("0123") << 200 << qint64(10)
-            << QString();
-        QTest::newRow("closed inside a chunk")
-            << QList<QByteArray>{ok + "Transfer-Encoding: chunked\r\n\r\n8\r\nabc"} << true
-            << int(QNetworkReply::RemoteHostClosedError) << QByteArray("abc") << 200 << qint64(-1)
-            << QString();
-        QTest::newRow("closed without an answer")
-            << QList<QByteArray>{} << true << int(QNetworkReply::RemoteHostClosedError)
-            << QByteArray() << 0 << qint64(-1) << QString();
-        QTest::newRow("not HTTP") << QList<QByteArray>{"SSH-2.0-OpenSSH\r\n\r\n"} << true
-                                  << int(QNetworkReply::ProtocolFailure) << QByteArray() << 0
-                                  << qint64(-1) << QString();
-        QTest::newRow("head too large")
-            << QList<QByteArray>{ok + "X-Pad: " + QByteArray(70 * 1024, 'p') + "\r\n\r\n"} << false
-            << int(QNetworkReply::ProtocolFailure) << QByteArray() << 0 << qint64(-1) << QString();
-        QTest::newRow("bad chunk size")
-            << QList<QByteArray>{ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n"} << false
-            << int(QNetworkReply::ProtocolFailure) << QByteArray() << 200 << qint64(-1)
-            << QString();
-        QTest::newRow("bad length")
-            << QList<QByteArray>{ok + "Content-Length: -5\r\n\r\n"} << false
-            << int(QNetworkReply::ProtocolFailure) << QByteArray() << 0 << qint64(-1) << QString();
-        QTest::newRow("compressed body refused")
-            << QList<QByteArray>{ok + "Content-Encoding: gzip\r\nContent-Length: 3\r\n\r\nabc"}
-            << false << int(QNetworkReply::ProtocolFailure) << QByteArray() << 0 << qint64(-1)
-            << QString();
+        // Every answer once over plain TCP and once over TLS, whose end of a
+        // connection takes another path through the socket.
+        for (const bool secure : {false, true}) {
+            const char *over = secure ? " (TLS)" : "";
+            QTest::addRow("length, split, connection kept open%s", over)
+                << QList<QByteArray>{ok + "Content-Le", "ngth: 10\r\n\r\n0123", "456789"} << false
+                << 0 << QByteArray("0123456789") << 200 << qint64(10) << QString() << secure;
+            QTest::addRow("bytes beyond the length are dropped%s", over)
+                << QList<QByteArray>{ok + "Content-Length: 4\r\n\r\nabcdEXTRA"} << true << 0
+                << QByteArray("abcd") << 200 << qint64(4) << QString() << secure;
+            QTest::addRow("chunked with extension and trailer; its Content-Length ignored%s", over)
+                << QList<QByteArray>{ok + "Transfer-Encoding: chunked\r\nContent-Length: "
+                                          "99\r\n\r\n4;x",
+                                     "=y\r\nabcd\r\n6\r\nefg", "hij\r\n0\r\nX-T: 1\r\n\r\n"}
+                << false << 0 << QByteArray("abcdefghij") << 200 << qint64(-1) << QString()
+                << secure;
+            QTest::addRow("no length: body ends with the connection%s", over)
+                << QList<QByteArray>{"HTTP/1.0 200 OK\r\n\r\nhel", "lo"} << true << 0
+                << QByteArray("hello") << 200 << qint64(-1) << QString() << secure;
+            QTest::addRow("interim 100 answer skipped%s", over)
+                << QList<QByteArray>{"HTTP/1.1 100 Continue\r\n\r\n" + ok +
+                                     "Content-Length: 2\r\n\r\nok"}
+                << true << 0 << QByteArray("ok") << 200 << qint64(2) << QString() << secure;
+            QTest::addRow("204 ends without a body or a close%s", over)
+                << QList<QByteArray>{"HTTP/1.1 204 No Content\r\n\r\n"} << false << 0
+                << QByteArray() << 204 << qint64(-1) << QString() << secure;
+            QTest::addRow("relative redirect target as sent%s", over)
+                << QList<QByteArray>{"HTTP/1.1 302 Found\r\nLocation: /next/a.zip?x=1\r\n"
+                                     "Content-Length: 0\r\n\r\n"}
+                << true << 0 << QByteArray() << 302 << qint64(0)
+                << QStringLiteral("/next/a.zip?x=1") << secure;
+            QTest::addRow("404 keeps its body%s", over)
+                << QList<QByteArray>{"HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone"}
+                << true << int(QNetworkReply::ContentNotFoundError) << QByteArray("gone") << 404
+                << qint64(4) << QString() << secure;
+            QTest::addRow("503%s", over)
+                << QList<QByteArray>{"HTTP/1.1 503 Busy\r\nContent-Length: 0\r\n\r\n"} << true
+                << int(QNetworkReply::ServiceUnavailableError) << QByteArray() << 503 << qint64(0)
+                << QString() << secure;
+            QTest::addRow("closed before the whole length%s", over)
+                << QList<QByteArray>{ok + "Content-Length: 10\r\n\r\n0123"} << true
+                << int(QNetworkReply::RemoteHostClosedError) << QByteArray("0123") << 200
+                << qint64(10) << QString() << secure;
+            QTest::addRow("closed inside a chunk%s", over)
+                << QList<QByteArray>{ok + "Transfer-Encoding: chunked\r\n\r\n8\r\nabc"} << true
+                << int(QNetworkReply::RemoteHostClosedError) << QByteArray("abc") << 200
+                << qint64(-1) << QString() << secure;
+            QTest::addRow("closed without an answer%s", over)
+                << QList<QByteArray>{} << true << int(QNetworkReply::RemoteHostClosedError)
+                << QByteArray() << 0 << qint64(-1) << QString() << secure;
+            QTest::addRow("not HTTP%s", over)
+                << QList<QByteArray>{"SSH-2.0-OpenSSH\r\n\r\n"} << true
+                << int(QNetworkReply::ProtocolFailure) << QByteArray() << 0 << qint64(-1)
+                << QString() << secure;
+            QTest::addRow("head too large%s", over)
+                << QList<QByteArray>{ok + "X-Pad: " + QByteArray(70 * 1024, 'p') + "\r\n\r\n"}
+                << false << int(QNetworkReply::ProtocolFailure) << QByteArray() << 0 << qint64(-1)
+                << QString() << secure;
+            QTest::addRow("bad chunk size%s", over)
+                << QList<QByteArray>{ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n"}
+                << false << int(QNetworkReply::ProtocolFailure) << QByteArray() << 200 << qint64(-1)
+                << QString() << secure;
+            QTest::addRow("bad length%s", over)
+                << QList<QByteArray>{ok + "Content-Length: -5\r\n\r\n"} << false
+                << int(QNetworkReply::ProtocolFailure) << QByteArray() << 0 << qint64(-1)
+                << QString() << secure;
+            QTest::addRow("compressed body refused%s", over)
+                << QList<QByteArray>{ok + "Content-Encoding: gzip\r\nContent-Length: 3\r\n\r\nabc"}
+                << false << int(QNetworkReply::ProtocolFailure) << QByteArray() << 0 << qint64(-1)
+                << QString() << secure;
+        }
     }
 
     void answers()
@@ -186,15 +221,19 @@ private slots:
         QFETCH(int, status);
         QFETCH(qint64, length);
         QFETCH(QString, redirect);
+        QFETCH(bool, secure);
 
-        ScriptedServer server;
+        ScriptedServer server(secure);
         server.pieces = pieces;
         server.closeAfter = closeAfter;
-        DirectHttpReply reply{QNetworkRequest(server.url())};
+        DirectHttpReply reply(server.trustingRequest(server.url()));
+        bool encrypted = false;
+        connect(&reply, &QNetworkReply::encrypted, this, [&] { encrypted = true; });
         Recorder recorder;
         recorder.attach(&reply);
         QVERIFY(waitFinished(&reply));
         QTest::qWait(50); // nothing more may follow
+        QCOMPARE(encrypted, secure);
 
         QCOMPARE(int(reply.error()), error);
         QCOMPARE(recorder.finished, 1);
