@@ -29,6 +29,9 @@ void Widget::initUpgrade()
     m_upgradeSequence = new UpgradeSequence(m_upgradeDevice.get(), this);
     m_configExport = new ConfigExport(m_upgradeDevice.get(), this);
 
+    // A line under the overlay's wait text names the step under way and the
+    // copy's percentage: an upgrade takes minutes and the fixed text alone
+    // does not show that anything is happening.
     m_overlayStep = new QLabel(this);
     m_overlayStep->setStyleSheet(QStringLiteral("color: rgb(245, 245, 245);"));
     m_overlayStep->setAlignment(Qt::AlignCenter);
