@@ -2,8 +2,8 @@
 
 #include "cloudconfig.h"
 #include "cloudnet.h"
-#include "directaccessmanager.h"
 #include "device/timescale.h"
+#include "directaccessmanager.h"
 #include "tokensigner.h"
 
 #include <QCoreApplication>
@@ -381,6 +381,8 @@ int COnlineUpgrade::slotDownload()
     }
 
     const QUrl url(m_upgradeBean.strUrl, QUrl::TolerantMode);
+    // Only the web: a file: or ftp: address from the network must not make
+    // the program copy local files or speak other protocols.
     if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) {
         qCritical() << "slotDownload unsupported url  " << m_upgradeBean.strUrl;
         failDownload(CDeviceUpgradeBean::DownloadFailed);
@@ -389,12 +391,12 @@ int COnlineUpgrade::slotDownload()
     QString fileName = url.fileName(QUrl::FullyDecoded);
     if (fileName.isEmpty())
         fileName = QStringLiteral("index.html");
-    // Both names come from the network; neither may leave the download folder.
-    fileName = cloudnet::safeFileName(fileName + QStringLiteral("downloading"));
     qInfo() << "slotDownload fileName is  " << fileName;
     MakeDir(m_strBagDir);
 
-    m_strTempFilePath = m_strBagDir + QLatin1Char('/') + fileName;
+    // Both names come from the network; neither may leave the download folder.
+    m_strTempFilePath = m_strBagDir + QLatin1Char('/') +
+                        cloudnet::safeFileName(fileName + QStringLiteral("downloading"));
     m_strFilePath =
         m_strBagDir + QLatin1Char('/') + cloudnet::safeFileName(m_upgradeBean.strNewVersion);
     delete m_pFileInfo;
@@ -402,6 +404,8 @@ int COnlineUpgrade::slotDownload()
     delete m_pFile;
     m_pFile = new QFile(m_strTempFilePath);
 
+    // A package is only what the service described: with an md5 in the
+    // version reply, a file that does not match it is neither reused nor kept.
     if (m_pFileInfo->exists()) {
         if (finishedFileMatches(m_strFilePath)) {
             delete m_pFile;

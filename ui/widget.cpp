@@ -395,6 +395,13 @@ void Widget::on_DownloadProgress(qint64 percent)
 void Widget::on_DownloadFinish(bool ok, QString path)
 {
     m_pOnlineForm->hide();
+    if (m_upgrading) {
+        // The camera is busy with an upgrade started meanwhile: its record
+        // and verdict stay its own. A downloaded package stays in the
+        // download folder and is reused by the next online upgrade.
+        qCritical() << "download finished during a running upgrade, ignored:" << ok << path;
+        return;
+    }
     m_preVersion = m_curVersion;
     m_newVersion = m_pOnlineUpgrade->GetUpgradeBean().strNewVersion;
     // The downloaded package goes through the same upgrade sequence as a

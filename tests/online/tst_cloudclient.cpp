@@ -280,35 +280,39 @@ void TstCloudClient::download_data()
     QTest::addColumn<int>("packageStatus");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("logged");
+    QTest::addColumn<QString>("tempName"); // seen in the folder while downloading
 
     const QString none;
-    QTest::newRow("named package")
-        << "pkg_1.2.zip" << false << 0 << false << false << none << 200 << true
-        << "slotDownload fileName is   \"pkg_1.2.zipdownloading\"";
-    QTest::newRow("path ending in slash")
-        << "" << false << 0 << false << false << none << 200 << true
-        << "slotDownload fileName is   \"index.htmldownloading\"";
+    QTest::newRow("named package") << "pkg_1.2.zip" << false << 0 << false << false << none << 200
+                                   << true << "slotDownload fileName is   \"pkg_1.2.zip\""
+                                   << "pkg_1.2.zipdownloading";
+    QTest::newRow("path ending in slash") << "" << false << 0 << false << false << none << 200
+                                          << true << "slotDownload fileName is   \"index.html\""
+                                          << "index.htmldownloading";
     QTest::newRow("encoded name") << "my%20pkg.zip" << false << 0 << false << false << none << 200
-                                  << true << "slotDownload fileName is   \"my pkg.zipdownloading\"";
+                                  << true << "slotDownload fileName is   \"my pkg.zip\""
+                                  << "my pkg.zipdownloading";
     QTest::newRow("chunked") << "pkg.zip" << true << 0 << false << false << none << 200 << false
-                             << "slotDownloadProgress false return ";
+                             << "slotDownloadProgress false return " << none;
     QTest::newRow("redirects") << "pkg.zip" << false << 2 << false << false << none << 200 << true
-                               << "slotDownloadFinished RedirectionTargetAttribute :  \"https://";
+                               << "slotDownloadFinished RedirectionTargetAttribute :  \"https://"
+                               << none;
     QTest::newRow("relative redirect")
         << "pkg.zip" << false << 1 << true << false << none << 200 << true
         << "slotDownloadFinished RedirectionTargetAttribute :  "
-           "\"/packages/pkg.zip?hop=1\"";
+           "\"/packages/pkg.zip?hop=1\""
+        << none;
     QTest::newRow("ten redirects") << "pkg.zip" << false << 10 << true << false << none << 200
-                                   << true << "slotDownload start to download url is  ";
+                                   << true << "slotDownload start to download url is  " << none;
     QTest::newRow("eleven redirects") << "pkg.zip" << false << 11 << true << false << none << 200
-                                      << false << "Download too many redirects:";
+                                      << false << "Download too many redirects:" << none;
     QTest::newRow("md5 matches") << "pkg.zip" << false << 0 << false << true << none << 200 << true
-                                 << "slotDownloadProgress report m_lUgdProgress  100";
+                                 << "slotDownloadProgress report m_lUgdProgress  100" << none;
     QTest::newRow("md5 differs") << "pkg.zip" << false << 0 << false << true
                                  << "00000000000000000000000000000000" << 200 << false
-                                 << "Download md5 mismatch, expected";
+                                 << "Download md5 mismatch, expected" << none;
     QTest::newRow("http error") << "pkg.zip" << false << 0 << false << false << none << 404 << false
-                                << "Download Reply Error, errorCode:  203";
+                                << "Download Reply Error, errorCode:  203" << none;
 }
 
 void TstCloudClient::download()
@@ -322,6 +326,7 @@ void TstCloudClient::download()
     QFETCH(int, packageStatus);
     QFETCH(bool, ok);
     QFETCH(QString, logged);
+    QFETCH(QString, tempName);
 
     CloudFixture f;
     QVERIFY(f.start());
@@ -342,11 +347,18 @@ void TstCloudClient::download()
     QVERIFY(check(client));
     QSignalSpy progress(&client, &COnlineUpgrade::sigDownloadProgress);
     QSignalSpy done(&client, &COnlineUpgrade::sigDownloadFinish);
+    QStringList whileDownloading;
+    connect(&client, &COnlineUpgrade::sigDownloadProgress, this, [&] {
+        if (whileDownloading.isEmpty())
+            whileDownloading = filesBelow(f.bag());
+    });
     client.StartDownload();
     QVERIFY(done.wait(10000));
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.at(0).at(0).toBool(), ok);
     QVERIFY2(log.countStartingWith(logged) > 0, qPrintable(log.lines().join('\n')));
+    if (!tempName.isEmpty())
+        QCOMPARE(whileDownloading, QStringList(tempName));
 
     const QString finalPath = f.bag() + QStringLiteral("/1.2.3");
     if (ok) {

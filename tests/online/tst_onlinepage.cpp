@@ -27,6 +27,7 @@ private slots:
     void checkOutcomes();
     void onlineUpgradeEndToEnd_data();
     void onlineUpgradeEndToEnd();
+    void downloadEndingDuringAnUpgrade();
 };
 
 void TstOnlinePage::checkOutcomes()
@@ -155,6 +156,46 @@ void TstOnlinePage::onlineUpgradeEndToEnd()
     } else {
         QCOMPARE(sim.camera().externalVersion, before);
     }
+}
+
+// A download the user left running in the background may end while a local
+// upgrade runs: that upgrade keeps its own record and verdict, and neither a
+// finished nor a failed download starts or records anything.
+void TstOnlinePage::downloadEndingDuringAnUpgrade()
+{
+    timescale::divisor() = 50;
+    QFile::remove(UpgradeHistory::defaultPath());
+    QTemporaryDir dir;
+    const QString package = dir.filePath(QStringLiteral("local_1.2.8.zip"));
+    QVERIFY(
+        makeZip(package, {{QStringLiteral("Version"),
+                           QByteArray("SystemVersion:1.0.4\r\nSoftwareVersion:1.2.8.250301\r\n")},
+                          {QStringLiteral("firmware.img"), QByteArray(4096, 'f')}}));
+    SimFixture sim;
+    const QString before = sim.camera().externalVersion;
+    QWindowBase window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Widget *page = window.contents();
+    QCOMPARE(page->deviceMode, 1);
+
+    LogCapture log;
+    COnlineUpgrade *client = page->onlineClient();
+    QTimer::singleShot(timescale::ms(1500), page, [client] {
+        emit client->sigDownloadFinish(false, QString()); // a stall report
+        emit client->sigDownloadFinish(true, QStringLiteral("/elsewhere/9.9.9"));
+    });
+    page->startUpgrade(package); // returns when the upgrade is over
+
+    QCOMPARE(log.countStartingWith(
+                 QStringLiteral("download finished during a running upgrade, ignored:")),
+             2);
+    QCOMPARE(page->resultBanner()->text(), QStringLiteral("Device upgrade succeeded"));
+    QCOMPARE(page->upgradeHistory().size(), 1);
+    const CDeviceUpgradeBean record = page->upgradeHistory().first();
+    QCOMPARE(record.strCurVersion, before);
+    QCOMPARE(record.strNewVersion, package);
+    QCOMPARE(record.nStatus, 0);
 }
 
 QTEST_MAIN(TstOnlinePage)
