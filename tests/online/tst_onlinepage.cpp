@@ -17,6 +17,19 @@
 
 using namespace cloudtest;
 
+namespace
+{
+// Shows the main window and returns its page once it found the simulated
+// camera as a video device; null otherwise.
+Widget *showWithCamera(QWindowBase &window)
+{
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window) || window.contents()->deviceMode != 1)
+        return nullptr;
+    return window.contents();
+}
+} // namespace
+
 // The main page's online controls and dialog against the cloud emulator.
 class TstOnlinePage : public QObject
 {
@@ -113,10 +126,8 @@ void TstOnlinePage::onlineUpgradeEndToEnd()
     SimFixture sim;
     const QString before = sim.camera().externalVersion;
     QWindowBase window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    Widget *page = window.contents();
-    QCOMPARE(page->deviceMode, 1);
+    Widget *page = showWithCamera(window);
+    QVERIFY(page);
     page->onlineClient()->setDownloadDir(f.bag());
     auto *find = page->findChild<QPushButton *>("btnFindNewVer");
     QTRY_VERIFY_WITH_TIMEOUT(find->isEnabled() && !find->isHidden(), 10000);
@@ -174,10 +185,8 @@ void TstOnlinePage::downloadEndingDuringAnUpgrade()
     SimFixture sim;
     const QString before = sim.camera().externalVersion;
     QWindowBase window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    Widget *page = window.contents();
-    QCOMPARE(page->deviceMode, 1);
+    Widget *page = showWithCamera(window);
+    QVERIFY(page);
 
     LogCapture log;
     COnlineUpgrade *client = page->onlineClient();
