@@ -25,20 +25,23 @@ int readStartNum(QSettings &settings)
     return n;
 }
 
-// Reads group `slot`; false when it has no device name.
-bool readRecord(QSettings &settings, int slot, CDeviceUpgradeBean *record)
+// Reads group `slot`; false when the file has no such group. A record is
+// kept even without a device name: an upgrade that began with the camera
+// already in drive mode is recorded without one.
+bool readRecord(QSettings &settings, const QStringList &groups, int slot,
+                CDeviceUpgradeBean *record)
 {
-    settings.beginGroup(QString::number(slot));
+    const QString group = QString::number(slot);
+    if (!groups.contains(group))
+        return false;
+    settings.beginGroup(group);
     record->strDevName = settings.value(kDevName).toString();
-    const bool present = !record->strDevName.isEmpty();
-    if (present) {
-        record->strCurVersion = settings.value(kCurVersion).toString();
-        record->strNewVersion = settings.value(kNewVersion).toString();
-        record->nStatus = settings.value(kStatus).toInt();
-        record->strDate = settings.value(kDate).toString();
-    }
+    record->strCurVersion = settings.value(kCurVersion).toString();
+    record->strNewVersion = settings.value(kNewVersion).toString();
+    record->nStatus = settings.value(kStatus).toInt();
+    record->strDate = settings.value(kDate).toString();
     settings.endGroup();
-    return present;
+    return true;
 }
 
 } // namespace
@@ -54,18 +57,19 @@ QList<CDeviceUpgradeBean> UpgradeHistory::load() const
 {
     QSettings settings(m_filePath, QSettings::IniFormat);
     const int startNum = readStartNum(settings);
+    const QStringList groups = settings.childGroups();
 
     QList<CDeviceUpgradeBean> records;
     CDeviceUpgradeBean record;
     // The current turn of the ring: StartNum - 1 down to 1.
     for (int slot = std::min(startNum - 1, kRingSize); slot >= 1; --slot) {
-        if (readRecord(settings, slot, &record))
+        if (readRecord(settings, groups, slot, &record))
             records.append(record);
     }
     // The previous turn: 100 down to StartNum, until the first unused slot.
     if (startNum <= kRingSize) {
         for (int slot = kRingSize; slot >= std::max(startNum, 1); --slot) {
-            if (!readRecord(settings, slot, &record))
+            if (!readRecord(settings, groups, slot, &record))
                 break;
             records.append(record);
         }

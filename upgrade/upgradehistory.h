@@ -19,8 +19,8 @@ public:
     static QString defaultPath();
 
     // All stored records, newest first across the wrap of the ring. Groups
-    // without a device name (never written, or lost by hand editing) are
-    // skipped rather than shown as blank rows.
+    // the file does not have (a StartNum edited by hand) are skipped rather
+    // than shown as blank rows; the previous turn ends at the first of them.
     QList<CDeviceUpgradeBean> load() const;
 
     // Writes one record into the next slot of the ring and advances StartNum.

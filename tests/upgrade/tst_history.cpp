@@ -163,6 +163,26 @@ private slots:
         }
     }
 
+    // Records without a device name (an upgrade begun in drive mode) are
+    // loaded again in both turns of the ring.
+    void recordsWithoutNameSurvive()
+    {
+        UpgradeHistory history(m_path);
+        for (int i = 1; i <= 103; ++i) {
+            CDeviceUpgradeBean bean = record(i);
+            if (i == 50 || i == 102)
+                bean.strDevName.clear();
+            history.append(bean);
+        }
+        const QList<CDeviceUpgradeBean> loaded = history.load();
+        QList<int> order;
+        for (const auto &bean : loaded)
+            order << bean.strCurVersion.mid(3).toInt();
+        QCOMPARE(order, range(103, 4));
+        QVERIFY(loaded.at(1).strDevName.isEmpty());
+        QVERIFY(loaded.at(103 - 50).strDevName.isEmpty());
+    }
+
     void missingStatusReadsAsSuccess()
     {
         UpgradeHistory history(m_path);
