@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <memory>
+
 HostedTask::HostedTask(QObject *host)
 {
     if (host)
@@ -39,16 +41,17 @@ HostedTask::Running::~Running()
         m_task->deleteLater();
 }
 
-bool HostedTask::tick()
+bool HostedTask::tick(QTimer &timer)
 {
     if (m_abandoned)
         return false;
     QEventLoop loop;
-    QTimer timer;
-    // Precise: a coarse timer may end a tick up to 5% before its second.
-    timer.setTimerType(Qt::PreciseTimer);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(timescale::ms(1000));
+    if (!timer.isActive()) {
+        // Precise: a coarse timer may end a tick up to 5% before its second.
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.start(timescale::ms(1000));
+    }
     QPointer<HostedTask> self(this);
     m_loop = &loop;
     // exec() returns -1 at once when the application is leaving its loops.
@@ -63,13 +66,17 @@ bool HostedTask::tick()
 
 PassWait HostedTask::secondPass()
 {
+    // One repeating timer for the whole wait: the passes keep a one-second
+    // rhythm however long each check between them takes.
+    auto timer = std::make_shared<QTimer>();
     QPointer<HostedTask> self(this);
-    return [self] { return self && self->tick(); };
+    return [self, timer] { return self && self->tick(*timer); };
 }
 
 void HostedTask::waitSeconds(int n)
 {
     Running running(this);
-    for (int i = 0; i < n && tick(); ++i) {
+    QTimer timer;
+    for (int i = 0; i < n && tick(timer); ++i) {
     }
 }

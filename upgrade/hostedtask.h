@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class QEventLoop;
+class QTimer;
 
 // A long piece of work of a page that waits in local event loops (so the
 // window keeps painting). It is not the page's child: when the page is
@@ -47,8 +48,9 @@ protected:
 
 private:
     void hostDestroyed();
-    // One tick of the local loop; false when abandoned meanwhile.
-    bool tick();
+    // Waits for the next timeout of `timer` (started at the first tick with
+    // a one-second period) in a local loop; false when abandoned meanwhile.
+    bool tick(QTimer &timer);
 
     QEventLoop *m_loop = nullptr;
     bool m_abandoned = false;

@@ -1,12 +1,17 @@
 #include "upgrade/upgradesequence.h"
 
+#include "device/pollingwait.h"
+#include "upgrade/hostedtask.h"
+
 #include "device/timescale.h"
 #include "packagefixture.h"
 #include "simdevice.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 using platform::sim::SimCamera;
@@ -166,6 +171,33 @@ private slots:
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last().at(0).toInt(), 100);
         delete sequence;
+    }
+
+    // A wait's passes keep a steady rhythm: a check that takes a while
+    // between two passes does not push the later passes back.
+    void passesKeepTheirRhythm()
+    {
+        const int saved = timescale::divisor();
+        timescale::divisor() = 10; // passes of 100 ms
+        HostedTask task(m_host.get());
+        int checks = 0;
+        QElapsedTimer clock;
+        clock.start();
+        const int result = pollUntil(
+            5,
+            [&] {
+                ++checks;
+                QThread::msleep(60);
+                return false;
+            },
+            task.secondPass());
+        const qint64 elapsed = clock.elapsed();
+        timescale::divisor() = saved;
+        QCOMPARE(result, -1);
+        QCOMPARE(checks, 5);
+        // 5 x 100 ms plus the last check; a timer restarted after each check
+        // would take 5 x 160 ms.
+        QVERIFY2(elapsed >= 450 && elapsed < 700, qPrintable(QString::number(elapsed)));
     }
 
     // The page goes away while the sequence waits for the drive to go: the
