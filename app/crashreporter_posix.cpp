@@ -5,6 +5,7 @@
 
 #include "app/crashreporter.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -15,16 +16,20 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace crashreporter {
+namespace crashreporter
+{
 
-namespace {
+namespace
+{
 
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr int kMaxFrames = 128;
 
-// Local-time offset, taken at installation: localtime() is not
-// async-signal-safe, so the handler converts the UTC time itself.
-long gUtcOffsetSeconds = 0;
+// Local-time offset, taken at installation and refreshed by
+// refreshLocalTime(): localtime() is not async-signal-safe, so the handler
+// converts the UTC time itself.
+std::atomic<long> gUtcOffsetSeconds{0};
+static_assert(std::atomic<long>::is_always_lock_free, "read by the signal handler");
 
 alignas(16) char gAltStack[64 * 1024];
 
@@ -66,7 +71,10 @@ void writeAll(int fd, const char *data, size_t size)
     }
 }
 
-void writeText(int fd, const Text &text) { writeAll(fd, text.data, text.size); }
+void writeText(int fd, const Text &text)
+{
+    writeAll(fd, text.data, text.size);
+}
 
 const char *signalName(int sig)
 {
@@ -104,7 +112,8 @@ void civilFromDays(long long z, int &y, unsigned &m, unsigned &d)
 // "../dmp/yyyy_MM_dd_hh_mm_ss.dmp" for the current local time.
 Text dumpPath()
 {
-    const long long local = (long long)::time(nullptr) + gUtcOffsetSeconds;
+    const long long local =
+        (long long)::time(nullptr) + gUtcOffsetSeconds.load(std::memory_order_relaxed);
     long long days = local / 86400;
     long long secs = local % 86400;
     if (secs < 0) {
@@ -187,13 +196,18 @@ void onFatalSignal(int sig, siginfo_t *info, void *)
 
 } // namespace
 
-void install()
+void refreshLocalTime()
 {
     ::tzset();
     const time_t now = ::time(nullptr);
     struct tm local;
     if (::localtime_r(&now, &local))
-        gUtcOffsetSeconds = local.tm_gmtoff;
+        gUtcOffsetSeconds.store(local.tm_gmtoff, std::memory_order_relaxed);
+}
+
+void install()
+{
+    refreshLocalTime();
 
     // The first backtrace() loads the unwinder; do it now, not in the handler.
     void *frame[1];

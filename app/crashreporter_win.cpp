@@ -50,4 +50,9 @@ void install()
     SetUnhandledExceptionFilter(&writeMiniDump);
 }
 
+void refreshLocalTime()
+{
+    // The filter asks the system for the local time at the crash.
+}
+
 } // namespace crashreporter

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QTimer>
 #include <QTranslator>
 
 #ifdef Q_OS_UNIX
@@ -35,6 +36,12 @@ int main(int argc, char *argv[])
     QWindowBase window(nullptr);
     window.setWindowIcon(QIcon(QPixmap(QStringLiteral(":/images/logo_title.png"))));
     window.show();
+
+    // The crash handler names its dump by the local time; it learns the
+    // current offset once a minute (daylight saving, a changed time zone).
+    QTimer zoneTimer;
+    QObject::connect(&zoneTimer, &QTimer::timeout, &crashreporter::refreshLocalTime);
+    zoneTimer.start(60 * 1000);
 
     return app.exec();
 }

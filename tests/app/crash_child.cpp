@@ -1,5 +1,7 @@
 // Crashes on purpose after installing the crash reporter.
-// Usage: crash_child <working directory> segv|abort|fpe
+// Usage: crash_child <working directory> segv|abort|fpe|zone
+// "zone" moves to UTC+5 after installing, refreshes the stored offset and
+// then crashes by SIGSEGV.
 #include "app/crashreporter.h"
 
 #include <csignal>
@@ -16,6 +18,10 @@ int main(int argc, char *argv[])
         std::abort();
     if (std::strcmp(argv[2], "fpe") == 0)
         ::raise(SIGFPE);
+    if (std::strcmp(argv[2], "zone") == 0) {
+        ::setenv("TZ", "XYZ-5", 1);
+        crashreporter::refreshLocalTime();
+    }
     volatile int *null = nullptr;
     *null = 42;
     return 0;

@@ -12,9 +12,11 @@ class TestCrashReporter : public QObject
     Q_OBJECT
 
 private:
-    static int crash(const QString &workDir, const QString &mode)
+    static int crash(const QString &workDir, const QString &mode,
+                     const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
     {
         QProcess child;
+        child.setProcessEnvironment(env);
         child.start(QStringLiteral(CRASH_CHILD), {workDir, mode});
         child.waitForFinished(20000);
         return child.exitStatus() == QProcess::CrashExit ? child.exitCode() : -1;
@@ -48,7 +50,8 @@ private slots:
         const QDir dmp(root.filePath(QStringLiteral("dmp")));
         const QStringList dumps = dmp.entryList(QDir::Files);
         QCOMPARE(dumps.size(), 1);
-        const QRegularExpression pattern(QStringLiteral("^\\d{4}_\\d{2}_\\d{2}_\\d{2}_\\d{2}_\\d{2}\\.dmp$"));
+        const QRegularExpression pattern(
+            QStringLiteral("^\\d{4}_\\d{2}_\\d{2}_\\d{2}_\\d{2}_\\d{2}\\.dmp$"));
         QVERIFY2(pattern.match(dumps.first()).hasMatch(), qPrintable(dumps.first()));
         const QDateTime stamp =
             QDateTime::fromString(dumps.first().chopped(4), QStringLiteral("yyyy_MM_dd_hh_mm_ss"));
@@ -58,13 +61,36 @@ private slots:
         QFile file(dmp.filePath(dumps.first()));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray report = file.readAll();
-        QVERIFY(report.contains("signal: " + QByteArray::number(signal) + " (" + name.toLatin1() + ")"));
+        QVERIFY(report.contains("signal: " + QByteArray::number(signal) + " (" + name.toLatin1() +
+                                ")"));
         QVERIFY(report.contains("fault address: 0x"));
         QVERIFY(report.contains("thread: "));
         QVERIFY(report.contains("backtrace:\n"));
         QVERIFY(report.contains("crash_child")); // a frame of the crashing program
         QVERIFY(report.contains("memory map:\n"));
         QVERIFY(report.contains("[stack]"));
+    }
+
+    // A time-zone change after installation is followed once the offset is
+    // refreshed: the dump is named by the new local time.
+    void refreshedZoneNamesTheDump()
+    {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("bin")));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        QCOMPARE(crash(root.filePath(QStringLiteral("bin")), QStringLiteral("zone"), env),
+                 int(SIGSEGV));
+        const QDateTime after = QDateTime::currentDateTimeUtc();
+        const QStringList dumps = QDir(root.filePath(QStringLiteral("dmp"))).entryList(QDir::Files);
+        QCOMPARE(dumps.size(), 1);
+        QDateTime stamp =
+            QDateTime::fromString(dumps.first().chopped(4), QStringLiteral("yyyy_MM_dd_hh_mm_ss"));
+        stamp.setTimeSpec(Qt::UTC);
+        // UTC+5 in the child: five hours ahead of the UTC clock here.
+        QVERIFY2(stamp >= before.addSecs(5 * 3600 - 1) && stamp <= after.addSecs(5 * 3600),
+                 qPrintable(dumps.first()));
     }
 
     void sameSecondReplacesAndFolderIsReused()
@@ -78,8 +104,8 @@ private slots:
         const QDateTime now = QDateTime::currentDateTime();
         QStringList names;
         for (int i = 0; i < 3; ++i) {
-            const QString name =
-                now.addSecs(i).toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss")) + QStringLiteral(".dmp");
+            const QString name = now.addSecs(i).toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss")) +
+                                 QStringLiteral(".dmp");
             QFile old(dmp.filePath(name));
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write(QByteArray(100000, 'x'));
