@@ -49,13 +49,24 @@ public:
     }
 
     bool present() const { return !m_isCamera || m_camera->state() == SimCamera::State::Video; }
+    bool fault(SimCamera::TopologyFault which) const
+    {
+        return m_isCamera && m_camera->faults.topology == which;
+    }
 
-    int openTopology() override { return present() ? Ok : ErrorGone; }
+    int openTopology() override
+    {
+        if (!present())
+            return ErrorGone;
+        return fault(SimCamera::TopologyFault::NoTopology) ? ErrorNoInterface : Ok;
+    }
     int nodeCount(quint32 *count) override
     {
         if (!present())
             return ErrorGone;
-        *count = m_isCamera ? 4 : 2;
+        if (fault(SimCamera::TopologyFault::NodeCountFails))
+            return ErrorFail;
+        *count = fault(SimCamera::TopologyFault::NoNodes) ? 0 : m_isCamera ? 4 : 2;
         return Ok;
     }
     int nodeType(quint32 node, QUuid *type) override
@@ -77,7 +88,11 @@ public:
             *failedStep = NodeStep::CreateInstance;
             return ErrorInvalidArg;
         }
-        if (type != devSpecificNodeType()) {
+        if (fault(SimCamera::TopologyFault::NodeCreateFails)) {
+            *failedStep = NodeStep::CreateInstance;
+            return ErrorFail;
+        }
+        if (type != devSpecificNodeType() || fault(SimCamera::TopologyFault::NodeQueryFails)) {
             *failedStep = NodeStep::QueryControl;
             return ErrorNoInterface;
         }

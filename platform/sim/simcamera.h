@@ -37,6 +37,17 @@ public:
     };
     Q_ENUM(ReplyFault)
 
+    // Where opening the camera's extension node fails.
+    enum class TopologyFault {
+        None,
+        NoTopology,      // the topology cannot be obtained
+        NodeCountFails,  // the node count cannot be read
+        NoNodes,         // the topology has no nodes
+        NodeCreateFails, // the node instance cannot be created
+        NodeQueryFails,  // the node does not offer the control interface
+    };
+    Q_ENUM(TopologyFault)
+
     // Where an unplug is injected by itself.
     enum class UnplugAt { Never, UpgradeCommand, DriveUp, FilesWritten, DriveGone };
     Q_ENUM(UnplugAt)
@@ -60,6 +71,7 @@ public:
         ListStep enumerationStep = ListStep::CreateEnumerator;
         bool bindFails = false;
         bool noExtensionNode = false;
+        TopologyFault topology = TopologyFault::None;
         bool noDrive = false;         // 0x03 / 0x05: the camera never shows its drive
         bool driveNeverGoes = false;  // files written, but the drive stays
         bool neverReturns = false;    // the drive goes and the camera does not return

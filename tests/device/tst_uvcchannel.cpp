@@ -131,6 +131,20 @@ void TstUvcChannel::failuresAreLoggedAndReleased_data()
         << "noNode"
         << QStringList{"findExtendNodeId fail", "findExtendNodeId fail",
                        "uvcExtendInit(&pIKs, pIBase) != 0"};
+    const QString initFail = "uvcExtendInit(&pIKs, pIBase) != 0";
+    QTest::newRow("no topology") << "NoTopology"
+                                 << QStringList{"Unable to obtain IKsTopologyInfo,hr: -7fffbffe",
+                                                initFail};
+    QTest::newRow("node count fails")
+        << "NodeCountFails"
+        << QStringList{"pKsTopologyInfo->get_NumNodes fail", "findExtendNodeId fail", initFail};
+    QTest::newRow("no nodes") << "NoNodes"
+                              << QStringList{"dwNumNodes == 0", "findExtendNodeId fail", initFail};
+    QTest::newRow("node instance fails")
+        << "NodeCreateFails"
+        << QStringList{"pKsTopologyInfo->CreateNodeInstance fail,hr: -7fffbffb", initFail};
+    QTest::newRow("node without the control")
+        << "NodeQueryFails" << QStringList{"unKnown->QueryInterface fail,hr: -7fffbffe", initFail};
 }
 
 void TstUvcChannel::failuresAreLoggedAndReleased()
@@ -152,6 +166,10 @@ void TstUvcChannel::failuresAreLoggedAndReleased()
         camera.faults.bindFails = true;
     else if (fault == "noNode")
         camera.faults.noExtensionNode = true;
+    else if (fault.startsWith("No") || fault.startsWith("Node"))
+        camera.faults.topology =
+            SimCamera::TopologyFault(QMetaEnum::fromType<SimCamera::TopologyFault>().keyToValue(
+                fault.toLatin1().constData()));
     else
         camera.faults.reply = SimCamera::ReplyFault(
             QMetaEnum::fromType<SimCamera::ReplyFault>().keyToValue(fault.toLatin1().constData()));
