@@ -147,14 +147,15 @@ void TstCloudClient::firstCheckAndTokenReuse()
                 .match(QString::fromLatin1(requests[2].headers.value("authorization")))
                 .hasMatch());
 
-    QVERIFY(log.contains(QStringLiteral("IniNetwork !!!!!!!!!!")));
-    QVERIFY(log.contains(QStringLiteral("m_strCurVersion \"1.0.0\"")));
-    QVERIFY(log.contains(QStringLiteral("first get Token succeed \"%1\"").arg(signature)));
+    QVERIFY(log.texts().contains(QStringLiteral("IniNetwork !!!!!!!!!!")));
+    QVERIFY(log.texts().contains(QStringLiteral("m_strCurVersion \"1.0.0\"")));
+    QVERIFY(log.texts().contains(QStringLiteral("first get Token succeed \"%1\"").arg(signature)));
     QVERIFY(log.countStartingWith(QStringLiteral("get Token succeed!!!! strSignature is \"")) == 1);
-    QVERIFY(log.contains(QStringLiteral("get VersionDate succeeded! m_strNewVersion is  \"2.0.0\" "
-                                        " m_strNewVerURL is  \"%1\"")
-                             .arg(f.emulator.config().offeredUrl)));
-    QVERIFY(log.contains(QStringLiteral("m_bDownload is false")));
+    QVERIFY(log.texts().contains(
+        QStringLiteral("get VersionDate succeeded! m_strNewVersion is  \"2.0.0\" "
+                       " m_strNewVerURL is  \"%1\"")
+            .arg(f.emulator.config().offeredUrl)));
+    QVERIFY(log.texts().contains(QStringLiteral("m_bDownload is false")));
 
     f.emulator.clearRequests();
     QVERIFY(check(client));
@@ -233,7 +234,7 @@ void TstCloudClient::checkOutcome()
     if (bean.nStatus == 11)
         QVERIFY(bean.strNewVersion.isEmpty());
     QCOMPARE(f.emulator.requests().size(), requests);
-    QVERIFY2(log.countStartingWith(logged) > 0, qPrintable(log.lines().join('\n')));
+    QVERIFY2(log.countStartingWith(logged) > 0, qPrintable(log.texts().join('\n')));
     if (!trustCa)
         QVERIFY(log.countStartingWith(QStringLiteral("TLS error:")) > 0);
 }
@@ -356,7 +357,7 @@ void TstCloudClient::download()
     QVERIFY(done.wait(10000));
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.at(0).at(0).toBool(), ok);
-    QVERIFY2(log.countStartingWith(logged) > 0, qPrintable(log.lines().join('\n')));
+    QVERIFY2(log.countStartingWith(logged) > 0, qPrintable(log.texts().join('\n')));
     if (!tempName.isEmpty())
         QCOMPARE(whileDownloading, QStringList(tempName));
 

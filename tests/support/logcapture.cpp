@@ -27,6 +27,22 @@ QStringList LogCapture::criticals() const
     return texts;
 }
 
+QStringList LogCapture::texts() const
+{
+    QStringList texts;
+    for (const QString &line : m_lines)
+        texts << line.mid(line.indexOf(QLatin1Char(' ')) + 1);
+    return texts;
+}
+
+int LogCapture::countStartingWith(const QString &prefix) const
+{
+    int n = 0;
+    for (const QString &text : texts())
+        n += text.startsWith(prefix) ? 1 : 0;
+    return n;
+}
+
 void LogCapture::handler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     static const char *const levels[] = {"debug", "warning", "critical", "fatal", "info"};

@@ -14,6 +14,10 @@ public:
     LogCapture &operator=(const LogCapture &) = delete;
 
     const QStringList &lines() const { return m_lines; }
+    // The messages without their level.
+    QStringList texts() const;
+    // Messages (without level) that begin with `prefix`.
+    int countStartingWith(const QString &prefix) const;
     // Lines at the critical level, text only.
     QStringList criticals() const;
     int count(const QString &line) const { return m_lines.count(line); }
