@@ -94,7 +94,7 @@ void DirectHttpReply::start()
     const bool secure = target.scheme() == QLatin1String("https");
     m_socket = new QSslSocket(this);
     m_socket->setProxy(QNetworkProxy::NoProxy);
-    m_socket->setReadBufferSize(m_readBufferSize);
+    m_socket->setReadBufferSize(readBufferSize());
     connect(m_socket, &QAbstractSocket::readyRead, this, &DirectHttpReply::onSocketReadyRead);
     connect(m_socket, &QAbstractSocket::disconnected, this, &DirectHttpReply::onSocketDisconnected);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &DirectHttpReply::onSocketError);
@@ -252,24 +252,22 @@ bool DirectHttpReply::applyHead()
     }
 
     // Repeated headers are joined as Qt's engine does.
-    QList<QByteArray> names;
+    QList<QByteArray> names; // lower case, in order of appearance
+    QList<QPair<QByteArray, QByteArray>> joined;
     for (const auto &header : qAsConst(m_headers)) {
         const QByteArray name = header.first.toLower();
         if (encodedTransfer && name == "content-length")
             continue; // the length of the encoded transfer, not of the body
-        if (names.contains(name))
-            continue;
-        names.append(name);
-        QByteArray value;
-        for (const auto &other : qAsConst(m_headers)) {
-            if (other.first.toLower() != name)
-                continue;
-            if (!value.isEmpty())
-                value += ", ";
-            value += other.second;
+        const int seen = names.indexOf(name);
+        if (seen < 0) {
+            names.append(name);
+            joined.append(header);
+        } else {
+            joined[seen].second += ", " + header.second;
         }
-        setRawHeader(header.first, value);
     }
+    for (const auto &header : qAsConst(joined))
+        setRawHeader(header.first, header.second);
     setAttribute(QNetworkRequest::HttpStatusCodeAttribute, m_status);
     setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, m_reason);
     if (isRedirect(m_status) && hasRawHeader("Location"))
@@ -278,9 +276,7 @@ bool DirectHttpReply::applyHead()
 
     if (chunked) {
         m_framing = Framing::Chunked;
-    } else if (encodedTransfer) {
-        m_framing = Framing::UntilClose;
-    } else if (length >= 0) {
+    } else if (!encodedTransfer && length >= 0) {
         m_framing = Framing::Length;
         m_contentLength = length;
     } else {
@@ -531,7 +527,6 @@ void DirectHttpReply::sslConfigurationImplementation(QSslConfiguration &configur
 void DirectHttpReply::setReadBufferSize(qint64 size)
 {
     QNetworkReply::setReadBufferSize(size);
-    m_readBufferSize = size;
     if (m_socket)
         m_socket->setReadBufferSize(size);
 }

@@ -82,7 +82,6 @@ private:
     qint64 m_lastArrived = 0;
     bool m_deliveryQueued = false;
     QElapsedTimer m_progressChoke;
-    qint64 m_readBufferSize = 0;
     bool m_ignoreAllSslErrors = false;
     QList<QSslError> m_ignoredSslErrors;
 };
