@@ -2,12 +2,13 @@
 
 #include "cloudconfig.h"
 #include "cloudnet.h"
+#include "cloudprotocol.h"
 #include "device/timescale.h"
 #include "directaccessmanager.h"
 #include "tokensigner.h"
+#include "upgrade/firmwarepackage.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -25,8 +26,6 @@
 namespace
 {
 
-const char *const kTokenPath = "/derez/v1.0/token/get";
-const char *const kVersionPath = "/derez/v1.0/ota/version/get";
 constexpr int kStallCheckMs = 30000;
 constexpr qint64 kMinPackageBytes = 1024;
 constexpr int kWriteBlockBytes = 1024 * 1024;
@@ -200,7 +199,7 @@ void COnlineUpgrade::slotTokenGet()
     const QByteArray body = BuildTokenBody();
     qInfo() << "start to get Token" << m_tokenRequest.signature;
     qInfo() << "slotTokenGet -->  " << QString::fromUtf8(body);
-    postJson(m_pTokenManager, QString::fromLatin1(kTokenPath), body);
+    postJson(m_pTokenManager, QString::fromLatin1(cloudprotocol::kTokenPath), body);
 }
 
 void COnlineUpgrade::slotTokenGetFinished(QNetworkReply *reply)
@@ -244,13 +243,18 @@ void COnlineUpgrade::slotTokenGetFinished(QNetworkReply *reply)
     GetVersionData();
 }
 
-void COnlineUpgrade::failCheck()
+void COnlineUpgrade::clearOffer()
 {
     m_bDownloadOk = false;
     m_upgradeBean.strNewVersion.clear();
     m_upgradeBean.strUrl.clear();
     m_upgradeBean.nStatus = CDeviceUpgradeBean::CheckFailed;
     m_strNewMd5.clear();
+}
+
+void COnlineUpgrade::failCheck()
+{
+    clearOffer();
     emit sigCheckUpdateFinish(m_upgradeBean.strUrl);
 }
 
@@ -259,17 +263,14 @@ void COnlineUpgrade::GetVersionData()
     const QByteArray body = BuildVersionBody();
     qInfo() << "start to get VersionDate. m_strcurVersion is " << m_strCurVersion;
     qInfo() << "GetVersionData -->  " << QString::fromUtf8(body);
-    postJson(m_pVersionManager, QString::fromLatin1(kVersionPath), body, m_strToken.toLocal8Bit());
+    postJson(m_pVersionManager, QString::fromLatin1(cloudprotocol::kVersionPath), body,
+             m_strToken.toLocal8Bit());
 }
 
 void COnlineUpgrade::slotCheckUpdateFinished(QNetworkReply *reply)
 {
     if (reply->error() != QNetworkReply::NoError) {
-        m_bDownloadOk = false;
-        m_upgradeBean.strNewVersion.clear();
-        m_upgradeBean.strUrl.clear();
-        m_upgradeBean.nStatus = CDeviceUpgradeBean::CheckFailed;
-        m_strNewMd5.clear();
+        clearOffer();
         qCritical() << "get VersionDate fail! ";
         qCritical() << "version request error:" << reply->errorString();
     } else {
@@ -351,16 +352,12 @@ void COnlineUpgrade::SetTokenRequest(const QString &nonce, qint64 timestamp)
 
 QString COnlineUpgrade::SignTokenRequest() const
 {
-    return tokensigner::sign(QByteArray(cloudconfig::kDeviceId), m_tokenRequest.nonce,
-                             m_tokenRequest.timestamp, DeriveSigningKey());
+    return tokensigner::signForDeployment(m_tokenRequest.nonce, m_tokenRequest.timestamp);
 }
 
 QByteArray COnlineUpgrade::DeriveSigningKey()
 {
-    // Built when first needed and kept for the life of the process.
-    static const QByteArray key = tokensigner::deriveSigningKey(
-        cloudconfig::kDeviceId, cloudconfig::kKeySeed, cloudconfig::kKeyTable);
-    return key;
+    return tokensigner::deploymentKey();
 }
 
 // ---- package download ----
@@ -520,13 +517,8 @@ bool COnlineUpgrade::finishedFileMatches(const QString &path) const
 {
     if (m_strNewMd5.isEmpty())
         return true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    hash.addData(&file);
-    return QString::fromLatin1(hash.result().toHex()).compare(m_strNewMd5, Qt::CaseInsensitive) ==
-           0;
+    return QString::fromLatin1(firmwarepackage::fileMd5(path, 1 << 20))
+               .compare(m_strNewMd5, Qt::CaseInsensitive) == 0;
 }
 
 void COnlineUpgrade::slotNetReplyFinished()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tokensigner.h"
 #include "upgrade/cdeviceupgradebean.h"
 
 #include <QObject>
@@ -30,7 +31,6 @@ public:
     // Folder that receives downloaded packages ("UpgradeBag" beside the
     // executable unless changed).
     void setDownloadDir(const QString &dir) { m_strBagDir = dir; }
-    QString downloadDir() const { return m_strBagDir; }
 
     // Returns 0 when the folder was created (or creation was tried), -1 when it existed.
     static int MakeDir(const QString &path);
@@ -58,9 +58,9 @@ public slots:
 
 private:
     struct TokenRequest {
-        QString vendor = QStringLiteral("Halvorn");
+        QString vendor = QString::fromUtf8(tokensigner::kVendor);
         QString deviceSerial;
-        QString algorithm = QStringLiteral("SHA256");
+        QString algorithm = QString::fromUtf8(tokensigner::kAlgorithm);
         QString nonce;
         qint64 timestamp = 0;
         QString signature;
@@ -95,6 +95,8 @@ private:
     QNetworkReply *postJson(QNetworkAccessManager *manager, const QString &path,
                             const QByteArray &body, const QByteArray &authorization = {});
     static QByteArray readReplyBody(QNetworkReply *reply);
+    // Forgets the offer of the last check (status 11).
+    void clearOffer();
     void failCheck();
     void failDownload(int status);
     bool finishedFileMatches(const QString &path) const;

@@ -20,7 +20,6 @@ public:
     // Shows the offer: both versions, the start button, no progress.
     void setUpgradeBean(const CDeviceUpgradeBean &bean);
     void setDownloadProgress(qint64 percent);
-    CDeviceUpgradeBean upgradeBean() const { return m_bean; }
 
 signals:
     void sigStartDownload();

@@ -1,5 +1,7 @@
 #include "tokensigner.h"
 
+#include "cloudconfig.h"
+
 #include <QCryptographicHash>
 #include <algorithm>
 #include <cstdio>
@@ -91,6 +93,18 @@ QString sign(const QByteArray &deviceId, const QString &nonce, qint64 timestamp,
     if (signTokenRequest(&input, key.constData(), out, sizeof out) != 0)
         return QString();
     return QString::fromLatin1(out);
+}
+
+QByteArray deploymentKey()
+{
+    static const QByteArray key =
+        deriveSigningKey(cloudconfig::kDeviceId, cloudconfig::kKeySeed, cloudconfig::kKeyTable);
+    return key;
+}
+
+QString signForDeployment(const QString &nonce, qint64 timestamp)
+{
+    return sign(QByteArray(cloudconfig::kDeviceId), nonce, timestamp, deploymentKey());
 }
 
 } // namespace tokensigner

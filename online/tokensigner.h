@@ -45,4 +45,9 @@ QByteArray deriveSigningKey(const QByteArray &deviceId, const QByteArray &seed,
 QString sign(const QByteArray &deviceId, const QString &nonce, qint64 timestamp,
              const QByteArray &key);
 
+// The same with this build's deployment values (device identifier, key seed,
+// key table); the key is derived once per process.
+QByteArray deploymentKey();
+QString signForDeployment(const QString &nonce, qint64 timestamp);
+
 } // namespace tokensigner

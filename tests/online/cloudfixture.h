@@ -12,6 +12,15 @@
 namespace cloudtest
 {
 
+// Bytes of a package that does not compress and has no short period.
+inline QByteArray packageBytes(int size)
+{
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = char((i * 7 + i / 251) & 0xff);
+    return data;
+}
+
 inline QString dataFile(const char *name)
 {
     return QStringLiteral(CAMKEEPER_TEST_DATA "/") + QLatin1String(name);

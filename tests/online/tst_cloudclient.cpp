@@ -3,6 +3,7 @@
 #include "device/timescale.h"
 #include "online/conlineupgrade.h"
 #include "online/onlineoutcome.h"
+#include "tests/upgrade/packagefixture.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -17,20 +18,6 @@ namespace
 
 const QByteArray kTokenPath = "/derez/v1.0/token/get";
 const QByteArray kVersionPath = "/derez/v1.0/ota/version/get";
-
-QByteArray packageBytes(int size)
-{
-    QByteArray data(size, '\0');
-    for (int i = 0; i < size; ++i)
-        data[i] = char((i * 7 + i / 251) & 0xff);
-    return data;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Every file below root, relative to it.
 QStringList filesBelow(const QString &root)
@@ -482,10 +469,7 @@ void TstCloudClient::existingFinalFile()
     f.emulator.config().sendMd5 = sendMd5;
     QVERIFY(QDir().mkpath(f.bag()));
     const QString finalPath = f.bag() + QStringLiteral("/2.0.0");
-    QFile old(finalPath);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("an earlier download");
-    old.close();
+    QVERIFY(writeFile(finalPath, "an earlier download"));
 
     COnlineUpgrade client;
     client.setDownloadDir(f.bag());

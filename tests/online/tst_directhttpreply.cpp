@@ -1,4 +1,4 @@
-#include "cloudemulator.h"
+#include "cloudfixture.h"
 #include "online/directaccessmanager.h"
 #include "online/directhttpreply.h"
 
@@ -41,8 +41,7 @@ public:
     {
         QNetworkRequest request(target);
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setCaCertificates(
-            QSslCertificate::fromPath(QStringLiteral(CAMKEEPER_TEST_DATA "/cloud-test-ca.pem")));
+        tls.setCaCertificates(QSslCertificate::fromPath(cloudtest::dataFile("cloud-test-ca.pem")));
         request.setSslConfiguration(tls);
         return request;
     }
@@ -58,9 +57,8 @@ protected:
                 send(socket, 0);
         });
         if (m_secure) {
-            socket->setLocalCertificate(
-                QStringLiteral(CAMKEEPER_TEST_DATA "/cloud-test-server.pem"));
-            socket->setPrivateKey(QStringLiteral(CAMKEEPER_TEST_DATA "/cloud-test-server.key"));
+            socket->setLocalCertificate(cloudtest::dataFile("cloud-test-server.pem"));
+            socket->setPrivateKey(cloudtest::dataFile("cloud-test-server.key"));
             socket->startServerEncryption();
         }
     }
@@ -286,9 +284,7 @@ private slots:
     void largeBody()
     {
         QFETCH(bool, readOnArrival);
-        QByteArray payload(3 * 1024 * 1024 + 4097, '\0');
-        for (int i = 0; i < payload.size(); ++i)
-            payload[i] = char((i * 7 + i / 251) & 0xff);
+        const QByteArray payload = cloudtest::packageBytes(3 * 1024 * 1024 + 4097);
         ScriptedServer server;
         server.closeAfter = false;
         server.pieces = {"HTTP/1.1 200 OK\r\nContent-Length: " +
@@ -364,15 +360,15 @@ private slots:
         QFETCH(bool, expectErrors);
         QFETCH(int, error);
         CloudEmulator emulator;
-        QVERIFY(emulator.start(QStringLiteral(CAMKEEPER_TEST_DATA "/cloud-test-server.pem"),
-                               QStringLiteral(CAMKEEPER_TEST_DATA "/cloud-test-server.key")));
+        QVERIFY(emulator.start(cloudtest::dataFile("cloud-test-server.pem"),
+                               cloudtest::dataFile("cloud-test-server.key")));
         emulator.config().packageData = QByteArray(300 * 1024, 'z');
 
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        tls.setCaCertificates(trustAuthority ? QSslCertificate::fromPath(QStringLiteral(
-                                                   CAMKEEPER_TEST_DATA "/cloud-test-ca.pem"))
-                                             : QList<QSslCertificate>());
+        tls.setCaCertificates(
+            trustAuthority ? QSslCertificate::fromPath(cloudtest::dataFile("cloud-test-ca.pem"))
+                           : QList<QSslCertificate>());
         QNetworkRequest request(QUrl(emulator.packageUrl(QStringLiteral("p.zip"))));
         request.setSslConfiguration(tls);
         DirectHttpReply reply(request);

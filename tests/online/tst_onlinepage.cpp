@@ -115,9 +115,7 @@ void TstOnlinePage::onlineUpgradeEndToEnd()
         makeZip(package, {{QStringLiteral("Version"),
                            QByteArray("SystemVersion:1.0.4\r\nSoftwareVersion:1.3.0.250601\r\n")},
                           {QStringLiteral("firmware.img"), payload}}));
-    QFile packageFile(package);
-    QVERIFY(packageFile.open(QIODevice::ReadOnly));
-    f.emulator.config().packageData = packageFile.readAll();
+    f.emulator.config().packageFile = package;
     f.emulator.config().offeredVersion = QStringLiteral("1.3.0.250601");
     f.emulator.config().offeredUrl = f.emulator.packageUrl(QStringLiteral("camera_fw_1.3.0.zip"));
     f.emulator.config().sendMd5 = true;

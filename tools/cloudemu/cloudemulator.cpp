@@ -1,6 +1,7 @@
 #include "cloudemulator.h"
 
 #include "cloudconfig.h"
+#include "online/cloudprotocol.h"
 #include "online/tokensigner.h"
 
 #include <QBuffer>
@@ -159,9 +160,9 @@ void CloudEmulator::onReadyRead(QSslSocket *socket)
 void CloudEmulator::handle(QSslSocket *socket, const Request &request)
 {
     const QByteArray path = request.path.split('?').value(0);
-    if (request.method == "POST" && path == "/derez/v1.0/token/get")
+    if (request.method == "POST" && path == cloudprotocol::kTokenPath)
         handleToken(socket, request);
-    else if (request.method == "POST" && path == "/derez/v1.0/ota/version/get")
+    else if (request.method == "POST" && path == cloudprotocol::kVersionPath)
         handleVersion(socket, request);
     else if (request.method == "GET" && path.startsWith("/packages/"))
         handlePackage(socket, request);
@@ -188,9 +189,7 @@ void CloudEmulator::handleToken(QSslSocket *socket, const Request &request)
 
     const QString nonce = body.value(QLatin1String("nonce")).toString();
     const qint64 timestamp = body.value(QLatin1String("timestamp")).toVariant().toLongLong();
-    static const QByteArray key = tokensigner::deriveSigningKey(
-        cloudconfig::kDeviceId, cloudconfig::kKeySeed, cloudconfig::kKeyTable);
-    const QString expected = tokensigner::sign(cloudconfig::kDeviceId, nonce, timestamp, key);
+    const QString expected = tokensigner::signForDeployment(nonce, timestamp);
     const bool valid =
         body.value(QLatin1String("vendor")).toString() == QLatin1String(tokensigner::kVendor) &&
         body.value(QLatin1String("algorithm")).toString() ==
