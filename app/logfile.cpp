@@ -8,9 +8,11 @@
 
 #include <cstdio>
 
-namespace logfile {
+namespace logfile
+{
 
-namespace {
+namespace
+{
 
 QMutex &lock()
 {
@@ -22,13 +24,31 @@ QMutex &lock()
 // handler's own file operations then goes to standard error instead.
 thread_local bool insideHandler = false;
 
+QString typeTag(QtMsgType type)
+{
+    switch (type) {
+    case QtInfoMsg:
+        return QStringLiteral("[I]");
+    case QtWarningMsg:
+        return QStringLiteral("[W]");
+    case QtCriticalMsg:
+        return QStringLiteral("[C]");
+    case QtFatalMsg:
+        return QStringLiteral("[F]");
+    case QtDebugMsg:
+    default:
+        return QStringLiteral("[D]");
+    }
+}
+
 void writeLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     const QString tag = typeTag(type);
     const QString origin = QStringLiteral("[%1-%2]")
                                .arg(QString::fromLocal8Bit(context.file ? context.file : ""))
                                .arg(context.line);
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd hh:mm:ss.zzz"));
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd hh:mm:ss.zzz"));
     const qint64 fixedLength = stamp.size() + tag.size() + origin.size() + 2;
 
     QString text = message;
@@ -55,23 +75,6 @@ void writeLine(QtMsgType type, const QMessageLogContext &context, const QString 
 }
 
 } // namespace
-
-QString typeTag(QtMsgType type)
-{
-    switch (type) {
-    case QtInfoMsg:
-        return QStringLiteral("[I]");
-    case QtWarningMsg:
-        return QStringLiteral("[W]");
-    case QtCriticalMsg:
-        return QStringLiteral("[C]");
-    case QtFatalMsg:
-        return QStringLiteral("[F]");
-    case QtDebugMsg:
-    default:
-        return QStringLiteral("[D]");
-    }
-}
 
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {

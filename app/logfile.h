@@ -3,7 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace logfile {
+namespace logfile
+{
 
 // File names, relative to the current directory.
 inline const char *const kCurrentName = "log.txt";
@@ -19,8 +20,5 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
 
 // Installs messageHandler with qInstallMessageHandler.
 void install();
-
-// The line as written, without the size cap; exposed for tests.
-QString typeTag(QtMsgType type);
 
 } // namespace logfile

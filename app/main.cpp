@@ -2,6 +2,7 @@
 #include "app/logfile.h"
 #include "app/translation.h"
 #include "app/uifont.h"
+#include "app/webengineasroot.h"
 #include "ui/qwindowbase.h"
 
 #include <QApplication>
@@ -10,20 +11,12 @@
 #include <QTimer>
 #include <QTranslator>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
 int main(int argc, char *argv[])
 {
     crashreporter::install();
     logfile::install();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-#ifdef Q_OS_UNIX
-    // The help page's web engine refuses to start as root with its sandbox on.
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-#endif
+    allowWebEngineAsRoot();
 
     QApplication app(argc, argv);
     QDir::setCurrent(QCoreApplication::applicationDirPath());

@@ -59,8 +59,8 @@ public:
     platform::VideoInput currentCamera; // set in mode 1
     QString deviceName;
     QString picturePath;
-    QString driveRoot; // the camera's drive: "E:" or a directory
-    bool upgrading = false;
+    QString driveRoot;      // the camera's drive: "E:" or a directory
+    bool upgrading = false; // set by the page while an upgrade runs
 
 signals:
     void uvcDeviceDown();

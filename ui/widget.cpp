@@ -183,7 +183,6 @@ void Widget::showDiscovery(int mode)
 {
     deviceMode = mode;
     m_devPicPath = m_locator->picturePath;
-    m_driveLetter = m_locator->driveRoot;
     if (mode == 1 && !m_locator->currentCamera.cameraId.isEmpty())
         m_cameraInfo = QCameraInfo(m_locator->currentCamera.cameraId.toLatin1());
     updateDeviceArea();
@@ -349,7 +348,6 @@ void Widget::on_btnClear_clicked()
 void Widget::usbEventProc(int flag, QString vid, QString pid)
 {
     // Hot-plug: a new discovery unless an upgrade is running.
-    m_locator->upgrading = m_upgrading;
     m_locator->usbEventProc(flag, vid, pid);
 }
 
@@ -395,19 +393,21 @@ void Widget::on_DownloadProgress(qint64 percent)
 void Widget::on_DownloadFinish(bool ok, QString path)
 {
     m_pOnlineForm->hide();
-    if (m_upgrading) {
+    if (m_locator->upgrading) {
         // The camera is busy with an upgrade started meanwhile: its record
         // and verdict stay its own. A downloaded package stays in the
         // download folder and is reused by the next online upgrade.
         qCritical() << "download finished during a running upgrade, ignored:" << ok << path;
         return;
     }
-    m_preVersion = m_curVersion;
-    m_newVersion = m_pOnlineUpgrade->GetUpgradeBean().strNewVersion;
     // The downloaded package goes through the same upgrade sequence as a
     // local one; a failed download is a failed upgrade.
-    if (ok)
-        startUpgrade(path, true, m_newVersion);
-    else
+    const QString offered = m_pOnlineUpgrade->GetUpgradeBean().strNewVersion;
+    if (ok) {
+        startUpgrade(path, true, offered);
+    } else {
+        m_preVersion = m_curVersion;
+        m_newVersion = offered;
         showUpgradeResult(false);
+    }
 }

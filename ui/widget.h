@@ -88,7 +88,6 @@ public:
 
     // The camera's discovery and commands, owned by the page.
     DeviceLocator *deviceLocator() const { return m_locator; }
-    CameraCommands *cameraCommands() const { return m_commands; }
 
 signals:
     void windowResize(int newW, int newH, int oldW, int oldH);
@@ -158,11 +157,7 @@ public:
 private:
     int m_picHeight = 0;
     int m_picWidth = 0;
-    QString m_driveLetter;
     QPixmap m_devPicture;
-    bool m_upgrading = false;
-    QString m_pkgBootVersion;
-    QString m_pkgProgramVersion;
     QWebEngineView *m_helpView = nullptr;
     PostUpgradeQuery *m_postUpgradeQuery = nullptr;
     std::unique_ptr<DeviceUpgradeAdapter> m_upgradeDevice;

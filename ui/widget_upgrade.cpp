@@ -60,8 +60,8 @@ void Widget::placeOverlayStep()
 
 void Widget::queryAfterUpgradedTimerInit()
 {
-    m_postUpgradeQuery =
-        new PostUpgradeQuery([this] { return findDevice(); }, [this] { return m_upgrading; }, this);
+    m_postUpgradeQuery = new PostUpgradeQuery([this] { return findDevice(); },
+                                              [this] { return m_locator->upgrading; }, this);
 }
 
 void Widget::on_btnSelectFile_clicked()
@@ -89,7 +89,7 @@ void Widget::on_btnUpgrade_clicked()
 
 void Widget::startUpgrade(const QString &packagePath, bool online, const QString &newVersion)
 {
-    if (m_upgrading) {
+    if (m_locator->upgrading) {
         // One camera, one upgrade at a time.
         qCritical() << "upgrade already running, ignored:" << packagePath;
         return;
@@ -103,7 +103,6 @@ void Widget::startUpgrade(const QString &packagePath, bool online, const QString
     m_overlayStep->clear();
     m_overlayStep->show();
     m_overlayStep->raise();
-    m_upgrading = true;
     m_locator->upgrading = true;
     ui->pushButton_export->setEnabled(false);
 
@@ -111,15 +110,12 @@ void Widget::startUpgrade(const QString &packagePath, bool online, const QString
     const UpgradeSequence::Outcome outcome = m_upgradeSequence->run(packagePath);
     if (!self)
         return; // the page went away while the sequence waited
-    m_pkgBootVersion = m_upgradeSequence->bootVersion();
-    m_pkgProgramVersion = m_upgradeSequence->programVersion();
 
     ui->pushButton_export->setEnabled(true);
     if (outcome == UpgradeSequence::Finished && findDevice() == 0)
         m_postUpgradeQuery->start();
     hideUpgradeOverlay();
     m_overlayStep->hide();
-    m_upgrading = false;
     m_locator->upgrading = false;
     m_onlineUpgrade = false;
 }

@@ -37,9 +37,6 @@ public:
     // the versions. -1 when the final version check fails, otherwise 0.
     int transmitFile();
 
-    QString bootVersion() const { return m_bootVersion; }
-    QString programVersion() const { return m_programVersion; }
-
     // The user-facing name of a step, translated.
     static QString stepText(Step step);
 

@@ -1,9 +1,9 @@
+#include "app/webengineasroot.h"
 #include "device/machinetable.h"
 #include "platform/sim/simpreview.h"
 #include "settings/settings.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/simfixture.h"
-#include "tests/support/webengineasroot.h"
 #include "ui/widget.h"
 
 #include <QCheckBox>

@@ -1,21 +1,9 @@
-#include "tests/support/webengineasroot.h"
-#include "ui/widget.h"
+#include "app/webengineasroot.h"
+#include "tests/support/countingwidget.h"
 
 #include <QStackedWidget>
 #include <QWebEngineView>
 #include <QtTest>
-
-namespace
-{
-class CountingWidget : public Widget
-{
-public:
-    int released = 0;
-
-protected:
-    void releaseSettingsPage() override { ++released; }
-};
-} // namespace
 
 // The help page really loads the help files beside the executable (the build
 // copies res/ next to this test). Needs a real X server for the web engine.

@@ -1,6 +1,7 @@
 #include "app/translation.h"
 #include "device/timescale.h"
 #include "online/conlineupgradeform.h"
+#include "tests/support/countingwidget.h"
 #include "tests/support/simfixture.h"
 #include "ui/widget.h"
 #include "upgrade/upgradehistory.h"
@@ -19,18 +20,6 @@
 
 namespace
 {
-
-// Counts the settings page hooks instead of opening a camera.
-class CountingWidget : public Widget
-{
-public:
-    int opened = 0;
-    int released = 0;
-
-protected:
-    void openSettingsPage() override { ++opened; }
-    void releaseSettingsPage() override { ++released; }
-};
 
 template <typename T> T *child(QWidget *page, const char *name)
 {

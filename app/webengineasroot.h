@@ -7,8 +7,9 @@
 #include <unistd.h>
 #endif
 
-// The web engine refuses to start as root with its sandbox on; suites that
-// show the help page turn it off there, as the program does.
+// The web engine refuses to start as root with its sandbox on; the program
+// (and every test suite that shows the help page) turns it off there. Must
+// run before the application object exists.
 inline void allowWebEngineAsRoot()
 {
 #ifdef Q_OS_UNIX
