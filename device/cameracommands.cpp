@@ -14,9 +14,7 @@ namespace
 // false when every attempt failed.
 QString queryText(unsigned char command, unsigned char *buf, bool *ok)
 {
-    const int count = withAttempts(UvcExtension::Attempts, [&] {
-        return UvcExtension::internalgetUvcExtendData(command, buf, uvcframe::Size);
-    });
+    const int count = UvcExtension::getUvcExtendData(command, buf, uvcframe::Size);
     *ok = count >= 0;
     return *ok ? uvcframe::replyText(buf, count) : QString();
 }

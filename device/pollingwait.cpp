@@ -5,18 +5,22 @@
 #include <QEventLoop>
 #include <QTimer>
 
-int pollUntil(int passes, const std::function<bool()> &condition, const PassWait &wait,
-              int intervalMs)
+void startPassClock(QTimer &timer)
+{
+    if (timer.isActive())
+        return;
+    // Precise: a coarse timer may end a pass up to 5% before its second.
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.start(timescale::ms(1000));
+}
+
+int pollUntil(int passes, const std::function<bool()> &condition, const PassWait &wait)
 {
     QTimer timer;
     QEventLoop loop;
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     const PassWait pass = wait ? wait : PassWait([&] {
-        if (!timer.isActive()) {
-            // Precise: a coarse timer may end a pass up to 5% before its interval.
-            timer.setTimerType(Qt::PreciseTimer);
-            QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-            timer.start(timescale::ms(intervalMs));
-        }
+        startPassClock(timer);
         loop.exec();
         return true;
     });

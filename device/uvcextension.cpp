@@ -82,7 +82,8 @@ bool UvcExtension::BindFilter(std::unique_ptr<BoundDevice> *ppIBase)
     return false;
 }
 
-int UvcExtension::findExtendNodeId(BoundDevice *pKsTopologyInfo, const QUuid &, quint32 *nodeId)
+int UvcExtension::findExtendNodeId(BoundDevice *pKsTopologyInfo, const QUuid &nodeType,
+                                   quint32 *nodeId)
 {
     if (!pKsTopologyInfo || !nodeId)
         return ErrorPointer;
@@ -96,10 +97,9 @@ int UvcExtension::findExtendNodeId(BoundDevice *pKsTopologyInfo, const QUuid &, 
         qCritical() << "dwNumNodes == 0";
         return ErrorFail;
     }
-    const QUuid wanted = devSpecificNodeType();
     for (quint32 node = 0; node < count; ++node) {
         QUuid type;
-        if (pKsTopologyInfo->nodeType(node, &type) == Ok && type == wanted) {
+        if (pKsTopologyInfo->nodeType(node, &type) == Ok && type == nodeType) {
             *nodeId = node;
             return 0;
         }

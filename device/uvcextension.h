@@ -23,7 +23,6 @@ public:
 
     void attach(platform::BoundDevice *device);
     void close();
-    bool isOpen() const { return m_device != nullptr; }
     int set(const platform::Frame &frame);
     int get(platform::Frame &frame);
 

@@ -205,7 +205,6 @@ class Backend
 {
 public:
     virtual ~Backend() = default;
-    virtual QString name() const = 0;
     virtual VideoSystem &video() = 0;
     virtual AudioSystem &audio() = 0;
     virtual StorageSystem &storage() = 0;

@@ -19,7 +19,6 @@ public:
 
     // 0 when the camera's speaker was found and its volume opened; -1 otherwise.
     int init();
-    bool isOpen() const { return m_volume != nullptr; }
     void release();
 
     // False only when no speaker is open. With no channels nothing changes.

@@ -1,7 +1,5 @@
 #include "upgrade/hostedtask.h"
 
-#include "device/timescale.h"
-
 #include <QEventLoop>
 #include <QTimer>
 
@@ -47,11 +45,7 @@ bool HostedTask::tick(QTimer &timer)
         return false;
     QEventLoop loop;
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    if (!timer.isActive()) {
-        // Precise: a coarse timer may end a tick up to 5% before its second.
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.start(timescale::ms(1000));
-    }
+    startPassClock(timer);
     QPointer<HostedTask> self(this);
     m_loop = &loop;
     // exec() returns -1 at once when the application is leaving its loops.

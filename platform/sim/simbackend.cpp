@@ -358,7 +358,7 @@ public:
             return Ok;
         }
         for (const SimCamera::OtherVolume &v : qAsConst(m_camera->otherVolumes)) {
-            if (m_camera->otherVolumeRoot(v.name) == root.root) {
+            if (m_camera->otherVolumePath(v.name) == root.root) {
                 *volume = std::make_unique<SimOpenVolume>(m_camera, v.deviceNumber);
                 return Ok;
             }

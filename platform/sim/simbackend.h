@@ -20,7 +20,6 @@ public:
     explicit SimBackend(bool handControls = false);
     ~SimBackend() override;
 
-    QString name() const override { return QStringLiteral("sim"); }
     VideoSystem &video() override;
     AudioSystem &audio() override;
     StorageSystem &storage() override;

@@ -14,26 +14,15 @@ namespace platform::sim
 namespace
 {
 
-bool isQueryable(int command)
-{
-    switch (command) {
-    case 0x01:
-    case 0x02:
-    case 0x06:
-    case 0x07:
-    case 0x81:
-    case 0x82:
-    case 0x83:
-    case 0x84:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isSetting(int command)
 {
     return command == 0x01 || command == 0x02 || command == 0x06 || command == 0x07;
+}
+
+// The settings and the four texts (versions and serial number).
+bool isQueryable(int command)
+{
+    return isSetting(command) || (command >= 0x81 && command <= 0x84);
 }
 
 std::uint8_t checkOver(const Frame &frame, int count)
@@ -108,9 +97,14 @@ QString SimCamera::driveRoot() const
     return m_base.path() + QStringLiteral("/drive");
 }
 
+QString SimCamera::otherVolumePath(const QString &name) const
+{
+    return m_base.path() + QStringLiteral("/volumes/") + name;
+}
+
 QString SimCamera::otherVolumeRoot(const QString &name) const
 {
-    const QString root = m_base.path() + QStringLiteral("/volumes/") + name;
+    const QString root = otherVolumePath(name);
     QDir().mkpath(root);
     return root;
 }
@@ -130,6 +124,12 @@ void SimCamera::emitLater(int flag, const QString &vidText, const QString &pidTe
                        [this, flag, vidText, pidText] { emit notify(flag, vidText, pidText); });
 }
 
+void SimCamera::announceVideoGone()
+{
+    emitLater(0, vid, pid);
+    emitLater(2);
+}
+
 void SimCamera::plug()
 {
     ++m_generation;
@@ -145,10 +145,8 @@ void SimCamera::unplug()
 {
     ++m_generation;
     m_pendingQuery = -1;
-    if (m_state == State::Video) {
-        emitLater(0, vid, pid);
-        emitLater(2);
-    }
+    if (m_state == State::Video)
+        announceVideoGone();
     removeDrive();
     setState(State::Absent);
 }
@@ -156,10 +154,8 @@ void SimCamera::unplug()
 void SimCamera::enterDrive(bool forExport)
 {
     ++m_generation;
-    if (m_state == State::Video) {
-        emitLater(0, vid, pid);
-        emitLater(2);
-    }
+    if (m_state == State::Video)
+        announceVideoGone();
     removeDrive();
     showDrive(forExport);
 }
@@ -182,8 +178,7 @@ void SimCamera::scheduleDrive(bool forExport)
     // Leaves video mode at once; the drive follows after a while.
     ++m_generation;
     m_pendingQuery = -1;
-    emitLater(0, vid, pid);
-    emitLater(2);
+    announceVideoGone();
     setState(State::Absent);
     if (faults.noDrive)
         return;
@@ -198,7 +193,6 @@ void SimCamera::showDrive(bool forExport)
 {
     QDir(driveRoot()).removeRecursively();
     QDir().mkpath(driveRoot());
-    m_exportDrive = forExport;
     m_filesSeen = false;
     if (forExport) {
         QFile tar(driveRoot() + QStringLiteral("/config.tar"));

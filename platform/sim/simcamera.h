@@ -126,11 +126,11 @@ public:
     QVector<VideoInput> otherInputs; // listed before the camera
 
     State state() const { return m_state; }
-    bool exportMode() const { return m_exportDrive; }
     // The directory that stands for the drive (exists only while present).
     QString driveRoot() const;
-    QString baseDir() const { return m_base.path(); }
-    // Creates the directory that stands for another volume.
+    // The directory that stands for another volume; otherVolumeRoot also
+    // creates it.
+    QString otherVolumePath(const QString &name) const;
     QString otherVolumeRoot(const QString &name) const;
 
     // Counts of what is held open through the boundary (for leak checks).
@@ -168,11 +168,12 @@ private:
     void watchDrive();
     void install();
     void emitLater(int flag, const QString &vid = QString(), const QString &pid = QString());
+    // The two notifications of the camera leaving video mode.
+    void announceVideoGone();
     bool unplugIfAt(UnplugAt step);
     QByteArray replyPayload(int command) const;
 
     State m_state = State::Video;
-    bool m_exportDrive = false;
     bool m_filesSeen = false;
     QTemporaryDir m_base;
     QTimer m_watch;

@@ -125,12 +125,6 @@ void SimPreview::start()
     m_timer.start();
 }
 
-void SimPreview::stop()
-{
-    m_timer.stop();
-    hide();
-}
-
 void SimPreview::nextFrame()
 {
     // Rendered at half size and scaled up when painted, which keeps the cost low.

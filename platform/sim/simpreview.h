@@ -31,8 +31,6 @@ public:
     SimPreview(std::function<SimPictureSettings()> source, QWidget *host);
 
     void start();
-    void stop();
-    bool isRunning() const { return m_timer.isActive(); }
     int frame() const { return m_frame; }
 
 protected:

@@ -1,12 +1,11 @@
 // The simulated camera answers through the boundary the way the camera does.
 #include "tests/support/simfixture.h"
+#include "tests/upgrade/packagefixture.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 
 using namespace platform;
 using platform::sim::SimCamera;
@@ -34,21 +33,12 @@ Frame frameOf(std::initializer_list<int> bytes)
 void writePackage(const QString &driveRoot, const QByteArray &version, bool goodDigest)
 {
     const QString zipPath = driveRoot + "/output.zip";
-    QuaZip zip(zipPath);
-    QVERIFY(zip.open(QuaZip::mdCreate));
-    QuaZipFile entry(&zip);
-    QVERIFY(entry.open(QIODevice::WriteOnly, QuaZipNewInfo("Version")));
-    entry.write(version);
-    entry.close();
-    zip.close();
-    QFile file(zipPath);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QByteArray digest = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex();
+    QVERIFY(makeZip(zipPath, {{QStringLiteral("Version"), version}}));
+    QByteArray digest =
+        QCryptographicHash::hash(readFile(zipPath), QCryptographicHash::Md5).toHex();
     if (!goodDigest)
         digest[0] = digest[0] == '0' ? '1' : '0';
-    QFile md5(driveRoot + "/MD5.txt");
-    QVERIFY(md5.open(QIODevice::WriteOnly));
-    md5.write(digest + "  /tmp/update/output.zip\r\n");
+    QVERIFY(writeFile(driveRoot + "/MD5.txt", digest + "  /tmp/update/output.zip\r\n"));
 }
 
 } // namespace
