@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/uvcframe.h"
+
 #include <QtGlobal>
 
 // The camera's one-byte settings carried by the extension unit, and how each
@@ -10,10 +12,10 @@ namespace cameraswitches
 {
 
 enum Command : unsigned char {
-    Mirror = 0x01,
-    LightSwitch = 0x02,
-    LightMode = 0x06,
-    H264Capability = 0x07,
+    Mirror = uvcframe::Mirror,
+    LightSwitch = uvcframe::LightSwitch,
+    LightMode = uvcframe::LightMode,
+    H264Capability = uvcframe::CodecCapability,
 };
 
 inline bool inverted(Command command)

@@ -61,8 +61,7 @@ bool ImageControls::bind()
         return false;
     }
     for (const platform::VideoInput &input : qAsConst(inputs)) {
-        const PathBuffer path(input.devicePath.constData(), input.devicePath.size());
-        if (matchMachinePath(path.bytes, int(sizeof path.bytes)) != 0)
+        if (matchMachinePath(input.devicePath.constData(), input.devicePath.size()) != 0)
             continue;
         const int bound = video.bind(input, &m_device);
         if (bound != platform::Ok || !m_device) {

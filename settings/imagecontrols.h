@@ -39,7 +39,6 @@ public:
     ~ImageControls();
 
     void setVendorId(int vid) { m_vid = vid; }
-    int vendorId() const { return m_vid; }
 
     // 0 when the 8-bit device path (within a buffer of size bytes) carries the
     // camera's vendor number after "vid_" and also holds "pid_"; -1 otherwise.

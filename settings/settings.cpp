@@ -172,9 +172,9 @@ bool Settings::setSpeakerVolume2(int volume)
     return m_speaker.setVolume(volume);
 }
 
-int Settings::readSwitch(unsigned char command, QWidget *control)
+int Settings::readSwitch(cameraswitches::Command command, QWidget *control)
 {
-    const int index = cameraswitches::readIndex(static_cast<cameraswitches::Command>(command));
+    const int index = cameraswitches::readIndex(command);
     if (index < 0) {
         control->setEnabled(false);
         return -1;
@@ -187,9 +187,9 @@ int Settings::readSwitch(unsigned char command, QWidget *control)
     return 0;
 }
 
-void Settings::writeSwitch(unsigned char command, int index, const char *failText)
+void Settings::writeSwitch(cameraswitches::Command command, int index, const char *failText)
 {
-    if (cameraswitches::writeIndex(static_cast<cameraswitches::Command>(command), index) != 0)
+    if (cameraswitches::writeIndex(command, index) != 0)
         qCritical() << failText;
 }
 

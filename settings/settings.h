@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/cameraswitches.h"
 #include "settings/imagecontrols.h"
 #include "settings/speakervolume.h"
 
@@ -71,8 +72,8 @@ private slots:
 private:
     void startPreview(const QCameraInfo &cameraInfo);
     void stopPreview();
-    int readSwitch(unsigned char command, QWidget *control);
-    void writeSwitch(unsigned char command, int index, const char *failText);
+    int readSwitch(cameraswitches::Command command, QWidget *control);
+    void writeSwitch(cameraswitches::Command command, int index, const char *failText);
 
     Ui::Settings *ui;
     QPointer<QObject> m_preview;

@@ -30,11 +30,8 @@ int SpeakerVolume::init()
         return -1;
     }
     for (const platform::AudioEndpoint &endpoint : qAsConst(endpoints)) {
-        if (endpoint.connectedConnectorId.isEmpty())
-            continue;
-        const PathBuffer id(endpoint.connectedConnectorId.constData(),
-                            endpoint.connectedConnectorId.size());
-        if (matchVendorPath(id.bytes, int(sizeof id.bytes), m_vid) != 0)
+        if (matchVendorPath(endpoint.connectedConnectorId.constData(),
+                            endpoint.connectedConnectorId.size(), m_vid) != 0)
             continue;
         const int hr = audio.openVolume(endpoint, &m_volume);
         if (hr != platform::Ok || !m_volume) {

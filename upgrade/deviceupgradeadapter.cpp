@@ -3,6 +3,7 @@
 #include "device/cameracommands.h"
 #include "device/devicelocator.h"
 #include "device/uvcextension.h"
+#include "device/uvcframe.h"
 
 DeviceUpgradeAdapter::DeviceUpgradeAdapter(DeviceLocator &locator, CameraCommands &commands)
     : m_locator(locator), m_commands(commands)
@@ -22,7 +23,7 @@ int DeviceUpgradeAdapter::sendUvcUpgradeCmd()
 int DeviceUpgradeAdapter::sendExportCmd()
 {
     const unsigned char payload = 0x00;
-    return UvcExtension::setUvcExtendData(0x05, &payload, 1);
+    return UvcExtension::setUvcExtendData(uvcframe::ExportMode, &payload, 1);
 }
 
 int DeviceUpgradeAdapter::waitUpanUp(const PassWait &wait)

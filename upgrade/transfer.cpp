@@ -2,7 +2,6 @@
 
 #include "upgrade/firmwarepackage.h"
 
-#include <QCryptographicHash>
 #include <QEventLoop>
 #include <QFile>
 #include <QPointer>
@@ -128,11 +127,8 @@ PackageTransfer::Result PackageTransfer::transferNow(const QString &packagePath,
     // copy, so the two reads of the package overlap instead of adding up.
     QByteArray digest;
     std::atomic_bool stopHashing{false};
-    std::unique_ptr<QThread> hasher(QThread::create([&] {
-        digest = firmwarepackage::fileMd5(packagePath, kBlockSize, &stopHashing);
-        if (cancel && *cancel)
-            digest.clear();
-    }));
+    std::unique_ptr<QThread> hasher(QThread::create(
+        [&] { digest = firmwarepackage::fileMd5(packagePath, kBlockSize, &stopHashing); }));
     hasher->start();
     const QString target =
         driveRoot + QLatin1Char('/') + QLatin1String(firmwarepackage::kPackageName);
@@ -168,7 +164,7 @@ PackageTransfer::Result PackageTransfer::run(const QString &packagePath, const Q
     QThread *worker = QThread::create([job, self, packagePath, driveRoot, &result] {
         result = transferNow(
             packagePath, driveRoot,
-            [job, self](int percent) {
+            [self](int percent) {
                 QMetaObject::invokeMethod(
                     self.data(),
                     [self, percent] {

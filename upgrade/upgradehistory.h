@@ -29,8 +29,6 @@ public:
     // Truncates the file to 0 bytes (it is kept, not deleted).
     bool clear() const;
 
-    const QString &filePath() const { return m_filePath; }
-
 private:
     QString m_filePath;
 };

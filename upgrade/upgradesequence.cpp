@@ -36,6 +36,8 @@ void UpgradeSequence::abandon()
 
 void UpgradeSequence::fail(const char *message)
 {
+    if (abandoned())
+        return; // a stopped sequence reports nothing
     qCritical() << message;
     emit verdict(false);
 }
@@ -59,7 +61,7 @@ UpgradeSequence::Outcome UpgradeSequence::run(const QString &packagePath)
         m_device->sendUvcUpgradeCmd();
         if (m_device->waitUpanUp(secondPass()) == 0)
             transmitFile();
-        else if (!abandoned())
+        else
             fail("upan up timeout");
         break;
     default:
@@ -85,14 +87,12 @@ int UpgradeSequence::transmitFile()
 
     emit stepChanged(Installing);
     if (m_device->waitUpanDown(secondPass()) != 0) {
-        if (!abandoned())
-            fail("upan down timeout");
+        fail("upan down timeout");
         return 0;
     }
     emit stepChanged(WaitingForCamera);
     if (m_device->waitUvcDeviceUp(secondPass()) != 0) {
-        if (!abandoned())
-            fail("uvc device up timeout");
+        fail("uvc device up timeout");
         return 0;
     }
     waitSeconds(2);

@@ -49,6 +49,7 @@ signals:
     void verdict(bool success);
 
 private:
+    // Logs the message and reports failure, unless the sequence was stopped.
     void fail(const char *message);
 
     UpgradeDevice *m_device;
