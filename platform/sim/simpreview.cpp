@@ -52,14 +52,12 @@ void drawScene(QImage &image, int frame)
                QStringLiteral("camkeeper %1").arg(frame));
 }
 
-// The average of a pixel and its four neighbours, for the sharpness adjustment.
-QRgb softened(const QImage &image, int x, int y)
+// The average of pixel x of `row` and its four neighbours (edges repeated),
+// for the sharpness adjustment; `above` and `below` are the adjacent rows.
+QRgb softened(const QRgb *above, const QRgb *row, const QRgb *below, int x, int width)
 {
-    const int w = image.width();
-    const int h = image.height();
-    const QRgb c = image.pixel(x, y);
-    const QRgb n[] = {image.pixel(std::max(0, x - 1), y), image.pixel(std::min(w - 1, x + 1), y),
-                      image.pixel(x, std::max(0, y - 1)), image.pixel(x, std::min(h - 1, y + 1))};
+    const QRgb c = row[x];
+    const QRgb n[] = {row[std::max(0, x - 1)], row[std::min(width - 1, x + 1)], above[x], below[x]};
     int rs = qRed(c), gs = qGreen(c), bs = qBlue(c);
     for (QRgb v : n) {
         rs += qRed(v);
@@ -85,12 +83,19 @@ QImage renderSimPicture(const SimPictureSettings &settings, const QSize &size, i
     const double sharpness = (settings.sharpness - 0.5) * 4.0;     // -2..2
     const double warm = settings.light ? 40.0 : 0.0;
 
+    // Rows are read directly: a call per pixel costs more than the filter.
+    const int width = scene.width();
+    const int height = scene.height();
+    auto row = [&scene](int y) { return reinterpret_cast<const QRgb *>(scene.constScanLine(y)); };
     QImage out(scene.size(), QImage::Format_RGB32);
-    for (int y = 0; y < scene.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
         auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = 0; x < scene.width(); ++x) {
-            const QRgb c = scene.pixel(x, y);
-            const QRgb s = softened(scene, x, y);
+        const QRgb *above = row(std::max(0, y - 1));
+        const QRgb *current = row(y);
+        const QRgb *below = row(std::min(height - 1, y + 1));
+        for (int x = 0; x < width; ++x) {
+            const QRgb c = current[x];
+            const QRgb s = softened(above, current, below, x, width);
             double rgb[3] = {double(qRed(c)), double(qGreen(c)), double(qBlue(c))};
             const double soft[3] = {double(qRed(s)), double(qGreen(s)), double(qBlue(s))};
             for (int i = 0; i < 3; ++i)
