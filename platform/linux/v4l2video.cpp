@@ -105,29 +105,36 @@ int V4l2Video::listInputs(QVector<VideoInput> *inputs, ListStep *failedStep)
 
     for (const QString &name : qAsConst(names)) {
         const QString node = m_roots.dev + QLatin1Char('/') + name;
+        const QString sysNode = classDir + QLatin1Char('/') + name;
+        QString card;
         const int fd = m_io.open(node, O_RDWR | O_NONBLOCK);
         if (fd < 0) {
+            // A node this user may not open is still listed when sysfs shows
+            // it is its device's first (the capture node of a UVC camera), so
+            // the camera is found and binding it reports the refusal.
             qWarning().noquote() << "cannot open" << node << ":" << errnoText(errno);
-            continue;
+            if (readAttribute(sysNode, QStringLiteral("index")) != QLatin1String("0"))
+                continue;
+            card = readAttribute(sysNode, QStringLiteral("name"));
+        } else {
+            v4l2_capability cap{};
+            const int rc = m_io.ioctl(fd, VIDIOC_QUERYCAP, &cap);
+            const int error = errno;
+            m_io.close(fd);
+            if (rc < 0) {
+                qWarning().noquote() << "VIDIOC_QUERYCAP" << node << ":" << errnoText(error);
+                continue;
+            }
+            const quint32 caps =
+                (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
+            // Metadata and output nodes of the same camera carry no picture.
+            if (!(caps & V4L2_CAP_VIDEO_CAPTURE))
+                continue;
+            const char *text = reinterpret_cast<const char *>(cap.card);
+            card = QString::fromUtf8(text, int(strnlen(text, sizeof cap.card)));
         }
-        v4l2_capability cap{};
-        const int rc = m_io.ioctl(fd, VIDIOC_QUERYCAP, &cap);
-        const int error = errno;
-        m_io.close(fd);
-        if (rc < 0) {
-            qWarning().noquote() << "VIDIOC_QUERYCAP" << node << ":" << errnoText(error);
-            continue;
-        }
-        const quint32 caps =
-            (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
-        // Metadata and output nodes of the same camera carry no picture.
-        if (!(caps & V4L2_CAP_VIDEO_CAPTURE))
-            continue;
 
-        const QString sysDevice = classDir + QLatin1Char('/') + name + QStringLiteral("/device");
-        const QString card = QString::fromUtf8(
-            reinterpret_cast<const char *>(cap.card),
-            int(strnlen(reinterpret_cast<const char *>(cap.card), sizeof cap.card)));
+        const QString sysDevice = sysNode + QStringLiteral("/device");
         VideoInput input;
         input.cameraId = node;
         const std::optional<UsbDevice> usb = usbDeviceOf(sysDevice);
