@@ -45,13 +45,14 @@ public:
     int flushVolume(const QString &driveRoot) override;
 
 private:
-    void mountNewDrives(const QVector<BlockDevice> &devices, const QSet<quint32> &mounted);
+    // True when it mounted one.
+    bool mountNewDrives(const QVector<BlockDevice> &devices, const QSet<quint32> &mounted);
 
     SystemRoots m_roots;
     DriveMounter *m_mounter;
     QStringList m_mountVendors;
     QHash<QString, quint32> m_diskOfRoot; // from the last listing
-    QSet<QString> m_mountTried;           // devices mounted or tried once
+    QHash<QString, int> m_mountAttempts;  // by device name
 };
 
 } // namespace platform::linuxos

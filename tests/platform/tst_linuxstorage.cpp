@@ -26,6 +26,10 @@ public:
     bool mount(const QString &name, const QString &devNode) override
     {
         calls << name + QLatin1Char('=') + devNode;
+        if (failures > 0) {
+            --failures;
+            return false;
+        }
         const QString folder = QStringLiteral("media/") + name;
         m_tree.folder(folder);
         QFile table(m_tree.path(QStringLiteral("proc/self/mountinfo")));
@@ -39,6 +43,7 @@ public:
 
     QStringList calls;
     QHash<QString, QString> devNumbers;
+    int failures = 0; // calls that fail before they succeed
 
 private:
     FixtureTree &m_tree;
@@ -197,13 +202,16 @@ private slots:
         platform::setBackend(nullptr);
     }
 
-    void unmountedDriveIsMountedOnce()
+    void unmountedDriveIsMounted()
     {
         Machine m(false);
         StorageSystem &storage = m.backend->storage();
         const QString dev = m.tree.path(QStringLiteral("dev/"));
+        // Not ready at first: tried again on the next listing.
+        m.mounter->failures = 1;
+        QVERIFY(storage.volumeRoots().isEmpty());
         QVector<VolumeRoot> roots = storage.volumeRoots();
-        QCOMPARE(m.mounter->calls, QStringList({"sda1=" + dev + "sda1"}));
+        QCOMPARE(m.mounter->calls, QStringList({"sda1=" + dev + "sda1", "sda1=" + dev + "sda1"}));
         // Listed in the same scan that mounted it.
         QCOMPARE(roots.size(), 1);
         QCOMPARE(roots[0].root, m.tree.path(QStringLiteral("media/sda1")));
@@ -211,7 +219,7 @@ private slots:
         // Not again while the device stays, whatever became of the mount.
         m.tree.file(QStringLiteral("proc/self/mountinfo"), "");
         QVERIFY(storage.volumeRoots().isEmpty());
-        QCOMPARE(m.mounter->calls.size(), 1);
+        QCOMPARE(m.mounter->calls.size(), 2);
 
         // A drive that goes and comes back is mounted anew.
         const QString disk =
@@ -222,7 +230,16 @@ private slots:
         m.tree.link(QStringLiteral("sys/class/block/sda"), disk);
         m.tree.link(QStringLiteral("sys/class/block/sda1"), disk + QStringLiteral("/sda1"));
         QCOMPARE(storage.volumeRoots().size(), 1);
-        QCOMPARE(m.mounter->calls.size(), 2);
+        QCOMPARE(m.mounter->calls.size(), 3);
+    }
+
+    void failingMountIsGivenUp()
+    {
+        Machine m(false);
+        m.mounter->failures = 1000;
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(m.backend->storage().volumeRoots().isEmpty());
+        QCOMPARE(m.mounter->calls.size(), 5);
     }
 };
 
