@@ -60,10 +60,12 @@ QVector<BlockDevice> scanBlockDevices(const QString &sysRoot)
         if (dir.isEmpty() || device.device == 0)
             continue;
         device.partition = QFile::exists(dir + QStringLiteral("/partition"));
-        device.disk =
-            device.partition
-                ? parseDevNumber(readAttribute(QFileInfo(dir).path(), QStringLiteral("dev")))
-                : device.device;
+        const QString diskDir = device.partition ? QFileInfo(dir).path() : dir;
+        device.disk = parseDevNumber(readAttribute(diskDir, QStringLiteral("dev")));
+        // The disk's attach sequence tells a drive that came back under the
+        // same name from the one before (empty on kernels without it).
+        device.instance =
+            name + QLatin1Char('@') + readAttribute(diskDir, QStringLiteral("diskseq"));
         if (const std::optional<UsbDevice> usb = usbDeviceOf(dir)) {
             device.usbVendor = usb->vendorId;
             device.usbProduct = usb->productId;
@@ -98,12 +100,14 @@ BlockStorage::BlockStorage(const SystemRoots &roots, DriveMounter *mounter,
 
 bool BlockStorage::mountNewDrives(const QVector<BlockDevice> &devices, const QSet<quint32> &mounted)
 {
-    QStringList present;
-    for (const BlockDevice &d : devices)
+    QStringList present, instances;
+    for (const BlockDevice &d : devices) {
         present.append(d.name);
+        instances.append(d.instance);
+    }
     // A device that went may come back under the same name: try it anew then.
     for (auto it = m_mountAttempts.begin(); it != m_mountAttempts.end();)
-        it = present.contains(it.key()) ? std::next(it) : m_mountAttempts.erase(it);
+        it = instances.contains(it.key()) ? std::next(it) : m_mountAttempts.erase(it);
     if (!m_mounter)
         return false;
     m_mounter->forgetGone(present);
@@ -117,7 +121,7 @@ bool BlockStorage::mountNewDrives(const QVector<BlockDevice> &devices, const QSe
         // (udisks2 learns of it after udev): a failure is tried again on the
         // next listings, a few times. A success is not repeated should the
         // user unmount the drive.
-        int &attempts = m_mountAttempts[d.name];
+        int &attempts = m_mountAttempts[d.instance];
         if (attempts >= kMountAttempts)
             continue;
         if (m_mounter->mount(d.name, m_roots.dev + QLatin1Char('/') + d.name)) {

@@ -231,6 +231,12 @@ private slots:
         m.tree.link(QStringLiteral("sys/class/block/sda1"), disk + QStringLiteral("/sda1"));
         QCOMPARE(storage.volumeRoots().size(), 1);
         QCOMPARE(m.mounter->calls.size(), 3);
+
+        // Also when it came back between two listings (a new attach sequence).
+        m.tree.file(QStringLiteral("proc/self/mountinfo"), "");
+        m.tree.file(disk + QStringLiteral("/diskseq"), "13\n");
+        QCOMPARE(storage.volumeRoots().size(), 1);
+        QCOMPARE(m.mounter->calls.size(), 4);
     }
 
     void failingMountIsGivenUp()
