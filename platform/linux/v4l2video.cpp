@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -112,7 +113,8 @@ int V4l2Video::listInputs(QVector<VideoInput> *inputs, ListStep *failedStep)
             // A node this user may not open is still listed when sysfs shows
             // it is its device's first (the capture node of a UVC camera), so
             // the camera is found and binding it reports the refusal.
-            qWarning().noquote() << "cannot open" << node << ":" << errnoText(errno);
+            const int error = errno;
+            qWarning().noquote() << "cannot open" << node << ":" << errnoText(error);
             if (readAttribute(sysNode, QStringLiteral("index")) != QLatin1String("0"))
                 continue;
             card = readAttribute(sysNode, QStringLiteral("name"));
@@ -208,12 +210,26 @@ int V4l2Device::openTopology()
     if (!scan.problem.isEmpty())
         qWarning().noquote() << "USB descriptors:" << scan.problem;
     m_units.clear();
+    QStringList found;
     for (const ExtensionUnit &unit : scan.units) {
         if (m_interfaceNumber >= 0 && unit.interfaceNumber != m_interfaceNumber)
             continue;
-        qInfo().noquote() << "extension unit" << unit.unitId << "GUID" << hexBytes(unit.guidBytes)
-                          << unit.guid.toString();
+        found << QStringLiteral("extension unit %1 GUID %2 %3")
+                     .arg(unit.unitId)
+                     .arg(hexBytes(unit.guidBytes), unit.guid.toString());
         m_units.append(unit);
+    }
+    // Every exchange binds the device anew: the units are logged when a
+    // device shows them first, not on every exchange.
+    static QMutex mutex;
+    static QHash<QString, QStringList> logged;
+    const QMutexLocker locker(&mutex);
+    if (logged.value(m_usbPath) != found) {
+        logged.insert(m_usbPath, found);
+        for (const QString &line : qAsConst(found))
+            qInfo().noquote() << line;
+        if (found.isEmpty())
+            qInfo().noquote() << "no extension unit in" << m_usbPath;
     }
     m_topologyRead = true;
     return Ok;
