@@ -1,5 +1,8 @@
 #include "upgrade/firmwarepackage.h"
 
+#include <QRegularExpression>
+#include <QVersionNumber>
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QStringList>
@@ -111,6 +114,21 @@ bool writeChecksumFile(const QString &path, const QByteArray &digest)
     const bool written = file.write(line) == line.size() && file.flush();
     file.close();
     return written && file.error() == QFileDevice::NoError;
+}
+
+bool isOlderThanInstalled(const QString &packageVersion, const QString &installedVersion)
+{
+    const auto parse = [](const QString &text) {
+        const int first = text.indexOf(QRegularExpression(QStringLiteral("[0-9]")));
+        return first < 0 ? QVersionNumber() : QVersionNumber::fromString(text.mid(first));
+    };
+    const QVersionNumber installed = parse(installedVersion);
+    const QVersionNumber package = parse(packageVersion);
+    if (installed.isNull() || package.isNull())
+        return false;
+    QVector<int> parts = package.segments();
+    parts.resize(installed.segmentCount()); // missing parts count as 0
+    return QVersionNumber(parts) < installed;
 }
 
 } // namespace firmwarepackage

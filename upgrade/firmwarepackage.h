@@ -38,4 +38,10 @@ QByteArray checksumLine(const QByteArray &digest);
 // cannot be opened or written in full.
 bool writeChecksumFile(const QString &path, const QByteArray &digest);
 
+// True when a package's program version is older than the camera's installed
+// version: their numbers are compared over as many parts as the installed
+// version has (anything before the first digit, such as a leading "V", is
+// ignored). False when either holds no number.
+bool isOlderThanInstalled(const QString &packageVersion, const QString &installedVersion);
+
 } // namespace firmwarepackage
