@@ -60,6 +60,26 @@ bool addEntry(QuaZip &zip, const QString &name, const QByteArray &data)
 
 } // namespace
 
+QString SupportBundle::cloudResultText(const CDeviceUpgradeBean &record)
+{
+    const QString offered = record.strNewVersion;
+    switch (record.nStatus) {
+    case CDeviceUpgradeBean::CheckSucceeded:
+        return record.strUrl.isEmpty() ? QStringLiteral("checked, no newer version")
+                                       : QStringLiteral("checked, version %1 offered").arg(offered);
+    case CDeviceUpgradeBean::CheckFailed:
+        return QStringLiteral("check failed");
+    case CDeviceUpgradeBean::Downloading:
+        return QStringLiteral("downloading version %1 (%2%)").arg(offered).arg(record.lProgress);
+    case CDeviceUpgradeBean::DownloadFinished:
+        return QStringLiteral("version %1 downloaded").arg(offered);
+    case CDeviceUpgradeBean::DownloadFailed:
+        return QStringLiteral("download of version %1 failed").arg(offered);
+    default:
+        return QStringLiteral("not run");
+    }
+}
+
 QString SupportBundle::systemText(const SystemFacts &facts)
 {
     const auto orNone = [](const QString &text) {

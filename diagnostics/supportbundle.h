@@ -1,5 +1,7 @@
 #pragma once
 
+#include "upgrade/cdeviceupgradebean.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -17,6 +19,9 @@ public:
         QString serialNumber;
         QString cloudResult; // the cloud check's last result, in words
     };
+
+    // The cloud client's current record in words, for SystemFacts::cloudResult.
+    static QString cloudResultText(const CDeviceUpgradeBean &record);
 
     // The text of system.txt: program version, system, Qt version, backend,
     // the camera and the cloud check.

@@ -5,6 +5,7 @@
 #include "device/devicelocator.h"
 #include "device/machinetable.h"
 #include "device/timescale.h"
+#include "diagnostics/supportbundle.h"
 #include "online/conlineupgrade.h"
 #include "online/conlineupgradeform.h"
 #include "online/onlineoutcome.h"
@@ -17,11 +18,15 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
 #include <QMovie>
+#include <QPushButton>
 #include <QResizeEvent>
+#include <QStandardPaths>
 #include <QWebEngineView>
 
 namespace
@@ -171,6 +176,12 @@ void Widget::on_helpmanual_slots()
     m_helpView->load(helpPageUrl(QLocale()));
     ui->verticalLayout_6->addWidget(m_helpView);
     m_helpView->show();
+
+    // Under the manual: the support bundle for a support case.
+    auto *save = new QPushButton(tr("Save diagnostics…"), ui->page_3);
+    save->setObjectName(QStringLiteral("btnSaveDiagnostics"));
+    connect(save, &QPushButton::clicked, this, &Widget::onSaveDiagnosticsClicked);
+    ui->verticalLayout_6->addWidget(save, 0, Qt::AlignRight);
 }
 
 int Widget::findDevice()
@@ -258,6 +269,33 @@ void Widget::changeToUpdate()
         return;
     ui->stackedWidget->setCurrentIndex(SettingsPage);
     openSettingsPage();
+}
+
+bool Widget::saveDiagnostics(const QString &path, QString *error) const
+{
+    SupportBundle::SystemFacts facts;
+    if (deviceMode != 0) {
+        facts.cameraName = m_devName;
+        facts.cameraVersion = m_curVersion;
+        facts.serialNumber = m_serialNumber;
+    }
+    facts.cloudResult = SupportBundle::cloudResultText(m_pOnlineUpgrade->GetUpgradeBean());
+    return SupportBundle::write(path, facts, error);
+}
+
+void Widget::onSaveDiagnosticsClicked()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Save diagnostics"), folder + QStringLiteral("/camkeeper-diagnostics.zip"),
+        QStringLiteral("zip(*.zip)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (saveDiagnostics(path, &error))
+        QMessageBox::information(this, tr("Tip"), tr("Diagnostics saved: ") + path);
+    else
+        QMessageBox::critical(this, tr("Error"), error);
 }
 
 void Widget::changeToHelp()

@@ -36,8 +36,7 @@ bool readField(QuaZipFile &entry, const QString &key, QString &value)
 
 } // namespace
 
-int loadBootAndProgramVersion(const QString &packagePath, QString &bootVersion,
-                              QString &programVersion)
+int readVersions(const QString &packagePath, QString &bootVersion, QString &programVersion)
 {
     QuaZip zip(packagePath);
     zip.open(QuaZip::mdUnzip);
@@ -50,19 +49,30 @@ int loadBootAndProgramVersion(const QString &packagePath, QString &bootVersion,
         entry.open(QIODevice::ReadOnly);
 
     QString boot;
-    if (!readField(entry, QStringLiteral("SystemVersion"), boot)) {
-        qCritical() << "load SystemVersion fail";
+    if (!readField(entry, QStringLiteral("SystemVersion"), boot))
         return -1;
-    }
     bootVersion = boot;
 
     QString program;
-    if (!readField(entry, QStringLiteral("SoftwareVersion"), program)) {
+    if (!readField(entry, QStringLiteral("SoftwareVersion"), program))
+        return -2;
+    programVersion = program;
+    return 0;
+}
+
+int loadBootAndProgramVersion(const QString &packagePath, QString &bootVersion,
+                              QString &programVersion)
+{
+    switch (readVersions(packagePath, bootVersion, programVersion)) {
+    case -1:
+        qCritical() << "load SystemVersion fail";
+        return -1;
+    case -2:
         qCritical() << "load SoftwareVersion fail";
         return -1;
+    default:
+        break;
     }
-    programVersion = program;
-
     qInfo() << "wan to upgrade boot_version:" << bootVersion
             << ",program_version:" << programVersion;
     return 0;

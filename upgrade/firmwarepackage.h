@@ -20,6 +20,8 @@ inline const char *const kChecksumName = "MD5.txt";
 // boot version stays filled when only the second line is wrong.
 int loadBootAndProgramVersion(const QString &packagePath, QString &bootVersion,
                               QString &programVersion);
+// The same without logging: 0, or -1 / -2 when the first / second line is wrong.
+int readVersions(const QString &packagePath, QString &bootVersion, QString &programVersion);
 
 // MD5 of the file as 32 lower-case hexadecimal characters, read in 4096-byte
 // blocks. Empty when the file cannot be opened ("file open error.") or
