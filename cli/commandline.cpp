@@ -4,6 +4,7 @@
 #include "device/cameracommands.h"
 #include "device/devicelocator.h"
 #include "diagnostics/supportbundle.h"
+#include "online/conlineupgrade.h"
 #include "upgrade/configexport.h"
 #include "upgrade/deviceupgradeadapter.h"
 #include "upgrade/firmwarepackage.h"
@@ -13,6 +14,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,7 +40,8 @@ struct CommandLine::Camera {
 namespace
 {
 
-const char *const kCommands[] = {"list", "upgrade", "export", "history", "diagnostics"};
+const char *const kCommands[] = {"list",    "upgrade",     "check",         "export",
+                                 "history", "diagnostics", "upgrade-online"};
 
 QString upgradeQuestion()
 {
@@ -83,7 +86,8 @@ int CommandLine::run(const QStringList &arguments)
         "Exit codes: 0 success, 1 usage error, 2 bad package, 3 no camera, 4 answered no,\n"
         "5 drive did not appear, 6 copy to the drive failed, 7 drive did not go away,\n"
         "8 camera did not return, 9 other versions installed, 10 interrupted,\n"
-        "11 export failed, 12 file could not be written."));
+        "11 export failed, 12 file could not be written, 13 online check failed,\n"
+        "14 download failed."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption list(QStringLiteral("list"),
@@ -103,11 +107,23 @@ int CommandLine::run(const QStringList &arguments)
         QStringLiteral("Save a support bundle (logs, history, newest crash report, system "
                        "facts) as a zip."),
         QStringLiteral("FILE"));
+    const QCommandLineOption check(
+        QStringLiteral("check"),
+        QStringLiteral("Ask the online service for a newer firmware; print the current and the "
+                       "offered version."));
+    const QCommandLineOption download(
+        QStringLiteral("download"),
+        QStringLiteral("With --check: download the offered package into UpgradeBag."));
+    const QCommandLineOption upgradeOnline(
+        QStringLiteral("upgrade-online"),
+        QStringLiteral("Check, download and install the offered package."));
     const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("With --list or --history: print JSON."));
-    const QCommandLineOption yes(QStringLiteral("yes"),
-                                 QStringLiteral("With --upgrade: answer yes to every question."));
-    parser.addOptions({list, upgrade, exportOption, historyOption, diagnosticsOption, json, yes});
+                                  QStringLiteral("With --list, --check or --history: print JSON."));
+    const QCommandLineOption yes(
+        QStringLiteral("yes"),
+        QStringLiteral("With --upgrade or --upgrade-online: answer yes to every question."));
+    parser.addOptions({list, upgrade, check, download, upgradeOnline, exportOption, historyOption,
+                       diagnosticsOption, json, yes});
     parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("With --export."),
                                  QStringLiteral("[DIR]"));
 
@@ -129,14 +145,19 @@ int CommandLine::run(const QStringList &arguments)
     for (const char *name : kCommands)
         if (parser.isSet(QString::fromLatin1(name)))
             chosen << QStringLiteral("--") + QString::fromLatin1(name);
+    if (parser.isSet(upgradeOnline))
+        chosen.removeOne(QStringLiteral("--check")); // --upgrade-online checks anyway
     if (chosen.size() != 1)
         return fail(UsageError, chosen.isEmpty() ? QStringLiteral("no command given (see --help)")
                                                  : QStringLiteral("one command at a time: ") +
                                                        chosen.join(QStringLiteral(", ")));
-    if (parser.isSet(json) && !parser.isSet(list) && !parser.isSet(historyOption))
-        return fail(UsageError, QStringLiteral("--json goes with --list or --history"));
-    if (parser.isSet(yes) && !parser.isSet(upgrade))
-        return fail(UsageError, QStringLiteral("--yes goes with --upgrade"));
+    if (parser.isSet(json) && !parser.isSet(list) && !parser.isSet(historyOption) &&
+        !parser.isSet(check) && !parser.isSet(upgradeOnline))
+        return fail(UsageError, QStringLiteral("--json goes with --list, --check or --history"));
+    if (parser.isSet(yes) && !parser.isSet(upgrade) && !parser.isSet(upgradeOnline))
+        return fail(UsageError, QStringLiteral("--yes goes with --upgrade or --upgrade-online"));
+    if (parser.isSet(download) && !parser.isSet(check))
+        return fail(UsageError, QStringLiteral("--download goes with --check"));
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > (parser.isSet(exportOption) ? 1 : 0))
         return fail(UsageError, QStringLiteral("unexpected argument: ") + positional.last());
@@ -145,6 +166,9 @@ int CommandLine::run(const QStringList &arguments)
         return this->list(parser.isSet(json));
     if (parser.isSet(upgrade))
         return this->upgrade(parser.value(upgrade), parser.isSet(yes));
+    if (parser.isSet(check) || parser.isSet(upgradeOnline))
+        return online(parser.isSet(json), parser.isSet(download), parser.isSet(upgradeOnline),
+                      parser.isSet(yes));
     if (parser.isSet(exportOption))
         return exportConfiguration(positional.value(0));
     if (parser.isSet(historyOption))
@@ -157,6 +181,8 @@ void CommandLine::interrupt()
     m_interrupted = true;
     if (m_task)
         m_task->abandon();
+    if (m_loop)
+        m_loop->quit();
 }
 
 int CommandLine::fail(int code, const QString &message)
@@ -240,16 +266,32 @@ int CommandLine::upgrade(const QString &packagePath, bool yes)
     Camera camera;
     if (camera.mode == 0)
         return fail(NoCamera, QStringLiteral("no camera found"));
-    const QString previousVersion = camera.commands.currentVersion();
-
-    if (firmwarepackage::isOlderThanInstalled(programVersion, previousVersion) &&
+    if (firmwarepackage::isOlderThanInstalled(programVersion, camera.commands.currentVersion()) &&
         !confirm(QCoreApplication::translate("Widget", "This package is older than the "
                                                        "installed firmware. Install it anyway?"),
                  yes))
         return fail(Declined, QStringLiteral("not installed"));
     if (!confirm(upgradeQuestion(), yes))
         return fail(Declined, QStringLiteral("not installed"));
+    return install(camera, packagePath, packagePath);
+}
 
+void CommandLine::record(Camera &camera, const QString &previousVersion, const QString &newVersion,
+                         bool succeeded)
+{
+    CDeviceUpgradeBean record;
+    record.strDevName = camera.locator.deviceName;
+    record.strCurVersion = previousVersion;
+    record.strNewVersion = newVersion;
+    record.strDate = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    record.nStatus =
+        succeeded ? CDeviceUpgradeBean::UpgradeSucceeded : CDeviceUpgradeBean::UpgradeFailed;
+    UpgradeHistory(UpgradeHistory::defaultPath()).append(record);
+}
+
+int CommandLine::install(Camera &camera, const QString &packagePath, const QString &newVersion)
+{
+    const QString previousVersion = camera.commands.currentVersion();
     UpgradeSequence sequence(&camera.adapter, this);
     UpgradeSequence::Step lastStep = UpgradeSequence::SwitchingMode;
     QString stepText;
@@ -274,14 +316,7 @@ int CommandLine::upgrade(const QString &packagePath, bool yes)
     camera.locator.upgrading = false;
     endProgress();
 
-    CDeviceUpgradeBean record;
-    record.strDevName = camera.locator.deviceName;
-    record.strCurVersion = previousVersion;
-    record.strNewVersion = packagePath;
-    record.strDate = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-    record.nStatus =
-        succeeded ? CDeviceUpgradeBean::UpgradeSucceeded : CDeviceUpgradeBean::UpgradeFailed;
-    UpgradeHistory(UpgradeHistory::defaultPath()).append(record);
+    record(camera, previousVersion, newVersion, succeeded);
 
     if (outcome == UpgradeSequence::Abandoned || m_interrupted)
         return fail(Interrupted, QStringLiteral("interrupted; the camera finishes on its own, "
@@ -308,6 +343,87 @@ int CommandLine::upgrade(const QString &packagePath, bool yes)
     }
     return fail(VersionMismatch, QStringLiteral("upgrade failed: the camera reports other "
                                                 "versions than the package's"));
+}
+
+int CommandLine::online(bool json, bool download, bool installIt, bool yes)
+{
+    Camera camera;
+    if (camera.mode != 1)
+        return fail(NoCamera, QStringLiteral("no camera found in video mode"));
+    const QString current = camera.commands.currentVersion();
+
+    COnlineUpgrade client;
+    QEventLoop loop;
+    m_loop = &loop;
+    bool downloading = false;
+    bool downloaded = false;
+    QString url, packagePath;
+    connect(&client, &COnlineUpgrade::sigCheckUpdateFinish, &loop, [&](const QString &offered) {
+        if (downloading)
+            return; // the download's own check; its end is reported below
+        url = offered;
+        if ((download || installIt) && !url.isEmpty() &&
+            client.GetUpgradeBean().nStatus == CDeviceUpgradeBean::CheckSucceeded) {
+            downloading = true;
+            client.StartDownload();
+        } else {
+            loop.quit();
+        }
+    });
+    connect(&client, &COnlineUpgrade::sigDownloadProgress, &loop, [this](qint64 percent) {
+        if (m_terminal)
+            progress(QStringLiteral("Downloading %1%").arg(percent));
+    });
+    connect(&client, &COnlineUpgrade::sigDownloadFinish, &loop, [&](bool ok, const QString &path) {
+        downloaded = ok;
+        packagePath = path;
+        loop.quit();
+    });
+    client.CheckUpdate(current);
+    if (!m_interrupted)
+        loop.exec();
+    m_loop = nullptr;
+    endProgress();
+
+    const CDeviceUpgradeBean bean = client.GetUpgradeBean();
+    if (m_interrupted)
+        return fail(Interrupted, QStringLiteral("interrupted"));
+    if (!downloading && bean.nStatus != CDeviceUpgradeBean::CheckSucceeded)
+        return fail(OnlineFailed, QStringLiteral("online check failed (see the log)"));
+
+    const QString offered = url.isEmpty() ? QString() : bean.strNewVersion;
+    if (json) {
+        m_out << QJsonDocument(QJsonObject{
+                                   {QStringLiteral("current"), current},
+                                   {QStringLiteral("offered"),
+                                    offered.isEmpty() ? QJsonValue() : QJsonValue(offered)},
+                               })
+                     .toJson(QJsonDocument::Indented);
+    } else {
+        m_out << "current: " << current << '\n'
+              << "offered: " << (offered.isEmpty() ? QStringLiteral("none (up to date)") : offered)
+              << '\n';
+    }
+    m_out.flush();
+    if (!downloading)
+        return Success;
+
+    if (!downloaded) {
+        if (installIt)
+            record(camera, current, offered, false); // as the window records it
+        return fail(DownloadFailed, QStringLiteral("download failed (see the log)"));
+    }
+    if (!json) {
+        m_out << "downloaded: " << packagePath << '\n';
+        m_out.flush();
+    }
+    if (!installIt)
+        return Success;
+    if (camera.locator.findDevice() != 1)
+        return fail(NoCamera, QStringLiteral("the camera went away during the download"));
+    if (!confirm(upgradeQuestion(), yes))
+        return fail(Declined, QStringLiteral("not installed"));
+    return install(camera, packagePath, offered);
 }
 
 int CommandLine::exportConfiguration(const QString &folder)

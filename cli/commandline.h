@@ -7,6 +7,7 @@
 #include <functional>
 
 class HostedTask;
+class QEventLoop;
 class QTextStream;
 
 // The program's command-line front end: lists the camera, upgrades it from
@@ -33,6 +34,8 @@ public:
         Interrupted = 10,    // stopped by Ctrl+C; the camera was left to finish
         ExportFailed = 11,   // the configuration could not be exported
         FileError = 12,      // a file could not be written
+        OnlineFailed = 13,   // the online check failed (network, service, handshake)
+        DownloadFailed = 14, // the offered package could not be downloaded intact
     };
     Q_ENUM(ExitCode)
 
@@ -61,6 +64,13 @@ private:
 
     int list(bool json);
     int upgrade(const QString &packagePath, bool yes);
+    // --check, with --download or --upgrade-online.
+    int online(bool json, bool download, bool installIt, bool yes);
+    // Runs the upgrade sequence and records it; `newVersion` is the history's
+    // new version (the package path, or the offered version online).
+    int install(Camera &camera, const QString &packagePath, const QString &newVersion);
+    void record(Camera &camera, const QString &previousVersion, const QString &newVersion,
+                bool succeeded);
     int exportConfiguration(const QString &folder);
     int history(bool json);
     int diagnostics(const QString &file);
@@ -77,5 +87,6 @@ private:
     QString m_exportFolder;
     bool m_interrupted = false;
     bool m_progressShown = false;
-    QPointer<HostedTask> m_task; // the upgrade or export under way
+    QPointer<HostedTask> m_task;  // the upgrade or export under way
+    QEventLoop *m_loop = nullptr; // the online check or download under way
 };

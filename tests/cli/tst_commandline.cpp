@@ -2,6 +2,7 @@
 
 #include "app/apppaths.h"
 #include "device/timescale.h"
+#include "tests/online/cloudfixture.h"
 #include "tests/support/simfixture.h"
 #include "tests/upgrade/packagefixture.h"
 #include "upgrade/upgradehistory.h"
@@ -56,6 +57,17 @@ class TestCommandLine : public QObject
     }
 
     SimCamera &camera() { return m_sim->camera(); }
+
+    // A package large enough for the download's size check (it does not compress).
+    QByteArray onlinePackage()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("online.zip"));
+        if (!QFile::exists(path))
+            makeZip(path, {{QStringLiteral("Version"),
+                            "SystemVersion:2.0.0\r\nSoftwareVersion:2.1.0.250101\r\n"},
+                           {QStringLiteral("firmware.img"), cloudtest::packageBytes(300 * 1024)}});
+        return readFile(path);
+    }
 
 private slots:
     void initTestCase()
@@ -338,6 +350,54 @@ private slots:
 
         QCOMPARE(run({"--diagnostics", m_dir.filePath("no/such/folder/bundle.zip")}),
                  int(CommandLine::FileError));
+    }
+
+    // The online check, download and install against the cloud emulator.
+    void onlineCheckAndUpgrade()
+    {
+        cloudtest::CloudFixture cloud;
+        QVERIFY(cloud.start());
+        CloudEmulator::Config &config = cloud.emulator.config();
+
+        QCOMPARE(run({"--check", "--json"}), 0);
+        QJsonObject answer = QJsonDocument::fromJson(m_out.toUtf8()).object();
+        QCOMPARE(answer["current"].toString(), camera().externalVersion);
+        QVERIFY(answer["offered"].isNull()); // nothing offered
+
+        config.offeredVersion = QStringLiteral("2.1.0");
+        config.offeredUrl = cloud.emulator.packageUrl(QStringLiteral("fw.zip"));
+        config.packageData = onlinePackage();
+        QCOMPARE(run({"--check", "--json"}), 0);
+        answer = QJsonDocument::fromJson(m_out.toUtf8()).object();
+        QCOMPARE(answer["offered"].toString(), QStringLiteral("2.1.0"));
+        QVERIFY(!QDir(AppPaths::bagFolder()).exists() ||
+                QDir(AppPaths::bagFolder()).isEmpty()); // a check downloads nothing
+
+        QCOMPARE(run({"--upgrade-online", "--yes"}), 0);
+        QVERIFY(m_out.contains("downloaded: " + AppPaths::bagFolder()));
+        QCOMPARE(camera().programVersion, QStringLiteral("2.1.0.250101"));
+        const QList<CDeviceUpgradeBean> records = history();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().strNewVersion, QStringLiteral("2.1.0"));
+        QCOMPARE(records.first().nStatus, int(CDeviceUpgradeBean::UpgradeSucceeded));
+    }
+
+    void onlineFailures()
+    {
+        cloudtest::CloudFixture cloud;
+        QVERIFY(cloud.start());
+        CloudEmulator::Config &config = cloud.emulator.config();
+        config.offeredUrl = cloud.emulator.packageUrl(QStringLiteral("fw.zip"));
+        config.packageData = onlinePackage();
+        config.md5Override = QStringLiteral("00000000000000000000000000000000");
+        QCOMPARE(run({"--upgrade-online", "--yes"}), int(CommandLine::DownloadFailed));
+        QCOMPARE(camera().installs, 0);
+        QCOMPARE(history().size(), 1); // a failed download is a failed upgrade, as in the window
+        QCOMPARE(history().first().nStatus, int(CDeviceUpgradeBean::UpgradeFailed));
+
+        qputenv("CAMKEEPER_CLOUD_URL", "https://127.0.0.1:1");
+        QCOMPARE(run({"--check"}), int(CommandLine::OnlineFailed));
+        QVERIFY(m_err.contains("online check failed"));
     }
 };
 
