@@ -30,6 +30,9 @@ extern "C" void onInterrupt(int)
 int cli::main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // The log file is named relative to the data folder; paths the user
+    // typed stay relative to where the command was given.
+    const QString workingDirectory = QDir::currentPath();
     QDir::setCurrent(AppPaths::dataFolder());
     crashreporter::setDumpFolder(AppPaths::dumpFolder());
     logfile::install();
@@ -37,6 +40,7 @@ int cli::main(int argc, char *argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
     CommandLine commandLine(out, err, ::isatty(STDOUT_FILENO) == 1);
+    commandLine.setWorkingDirectory(workingDirectory);
 
     // The handler only sets a flag; the running command's waits see it
     // within a tenth of a second. Without SA_RESTART a question waiting for

@@ -14,6 +14,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -165,15 +166,15 @@ int CommandLine::run(const QStringList &arguments)
     if (parser.isSet(list))
         return this->list(parser.isSet(json));
     if (parser.isSet(upgrade))
-        return this->upgrade(parser.value(upgrade), parser.isSet(yes));
+        return this->upgrade(absolute(parser.value(upgrade)), parser.isSet(yes));
     if (parser.isSet(check) || parser.isSet(upgradeOnline))
         return online(parser.isSet(json), parser.isSet(download), parser.isSet(upgradeOnline),
                       parser.isSet(yes));
     if (parser.isSet(exportOption))
-        return exportConfiguration(positional.value(0));
+        return exportConfiguration(positional.isEmpty() ? QString() : absolute(positional.first()));
     if (parser.isSet(historyOption))
         return history(parser.isSet(json));
-    return diagnostics(parser.value(diagnosticsOption));
+    return diagnostics(absolute(parser.value(diagnosticsOption)));
 }
 
 void CommandLine::interrupt()
@@ -183,6 +184,12 @@ void CommandLine::interrupt()
         m_task->abandon();
     if (m_loop)
         m_loop->quit();
+}
+
+QString CommandLine::absolute(const QString &path) const
+{
+    const QDir base(m_workingDirectory.isEmpty() ? QDir::currentPath() : m_workingDirectory);
+    return QDir::cleanPath(base.absoluteFilePath(path));
 }
 
 int CommandLine::fail(int code, const QString &message)

@@ -45,6 +45,9 @@ public:
 
     // Reads the user's answer to a question; the default reads standard input.
     void setAsk(std::function<QString()> ask) { m_ask = std::move(ask); }
+    // The folder relative paths on the command line are taken from; the
+    // current one unless set (the program moves into its data folder).
+    void setWorkingDirectory(const QString &folder) { m_workingDirectory = folder; }
     // Where --export writes when no folder is given; the download folder unless set.
     void setDefaultExportFolder(const QString &folder) { m_exportFolder = folder; }
 
@@ -75,6 +78,8 @@ private:
     int history(bool json);
     int diagnostics(const QString &file);
 
+    // An argument's path made absolute against the working directory.
+    QString absolute(const QString &path) const;
     bool confirm(const QString &question, bool yes);
     void progress(const QString &line);
     void endProgress();
@@ -85,6 +90,7 @@ private:
     bool m_terminal;
     std::function<QString()> m_ask;
     QString m_exportFolder;
+    QString m_workingDirectory;
     bool m_interrupted = false;
     bool m_progressShown = false;
     QPointer<HostedTask> m_task;  // the upgrade or export under way

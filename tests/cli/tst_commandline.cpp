@@ -33,14 +33,15 @@ class TestCommandLine : public QObject
     QStringList m_questions;
     QStringList m_answers;
 
-    int run(const QStringList &arguments, std::function<void(CommandLine &)> prepare = {})
+    int run(const QStringList &arguments, std::function<void(CommandLine &)> prepare = {},
+            bool terminal = false)
     {
         m_out.clear();
         m_err.clear();
         m_questions.clear();
         QTextStream out(&m_out);
         QTextStream err(&m_err);
-        CommandLine commandLine(out, err, false);
+        CommandLine commandLine(out, err, terminal);
         commandLine.setAsk([this, &out] {
             out.flush();
             m_questions << m_out.section(QLatin1Char('\n'), -1);
@@ -159,7 +160,12 @@ private slots:
     void upgradeSucceedsAndIsRecorded()
     {
         m_answers << "y";
-        QCOMPARE(run({"--upgrade", m_newer}), 0);
+        // A relative path is taken from the working directory given.
+        QCOMPARE(run({"--upgrade", QFileInfo(m_newer).fileName()},
+                     [this](CommandLine &commandLine) {
+                         commandLine.setWorkingDirectory(m_dir.path());
+                     }),
+                 0);
         QCOMPARE(m_questions.size(), 1); // the confirmation only: the package is newer
         QVERIFY(m_questions.first().contains("Are you sure to upgrade now?"));
         QCOMPARE(camera().programVersion, QStringLiteral("2.1.0.250101"));
@@ -212,7 +218,9 @@ private slots:
 
     void yesAnswersBothQuestions()
     {
-        QCOMPARE(run({"--upgrade", m_older, "--yes"}), 0);
+        // On a terminal the copy percentage rewrites the step's line.
+        QCOMPARE(run({"--upgrade", m_older, "--yes"}, {}, true), 0);
+        QVERIFY2(m_out.contains("\r\033[KCopying package 100%\n"), qPrintable(m_out));
         QVERIFY(m_questions.isEmpty());
         QCOMPARE(camera().programVersion, QStringLiteral("1.1.0.230101"));
     }
