@@ -61,7 +61,7 @@ void setDumpFolder(const QString &folder)
     const std::wstring wide = QDir::toNativeSeparators(folder).toStdWString();
     if (wide.empty() || wide.size() >= MAX_PATH)
         return; // keeps the previous folder rather than a cut path
-    wcscpy_s(gDumpFolder, wide.c_str());
+    std::wmemcpy(gDumpFolder, wide.c_str(), wide.size() + 1);
 }
 
 void refreshLocalTime()

@@ -19,6 +19,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -181,7 +183,11 @@ void Widget::on_helpmanual_slots()
     auto *save = new QPushButton(tr("Save diagnostics…"), ui->page_3);
     save->setObjectName(QStringLiteral("btnSaveDiagnostics"));
     connect(save, &QPushButton::clicked, this, &Widget::onSaveDiagnosticsClicked);
-    ui->verticalLayout_6->addWidget(save, 0, Qt::AlignRight);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(9, 6, 9, 6);
+    row->addStretch();
+    row->addWidget(save);
+    ui->verticalLayout_6->addLayout(row);
 }
 
 int Widget::findDevice()
@@ -285,7 +291,9 @@ bool Widget::saveDiagnostics(const QString &path, QString *error) const
 
 void Widget::onSaveDiagnosticsClicked()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::homePath();
     const QString path = QFileDialog::getSaveFileName(
         this, tr("Save diagnostics"), folder + QStringLiteral("/camkeeper-diagnostics.zip"),
         QStringLiteral("zip(*.zip)"));
