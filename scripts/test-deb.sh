@@ -13,11 +13,18 @@ trap 'rm -rf "$root"' EXIT
 chmod 755 "$root"
 dpkg-deb -x "$deb" "$root"
 
-fail=0
+passed=0
+failed=0
 check() { # description, command...
     local what=$1
     shift
-    if "$@" >/dev/null 2>&1; then echo "ok: $what"; else echo "FAILED: $what"; fail=1; fi
+    if "$@" >/dev/null 2>&1; then
+        echo "ok: $what"
+        passed=$((passed + 1))
+    else
+        echo "FAILED: $what"
+        failed=$((failed + 1))
+    fi
 }
 
 for path in usr/lib/camkeeper/camkeeper usr/lib/camkeeper/res/index.html \
@@ -36,14 +43,9 @@ check "declared dependencies include Qt" sh -c "dpkg-deb -f '$deb' Depends | gre
 check "desktop-file-validate" desktop-file-validate "$root/usr/share/applications/org.camkeeper.CamKeeper.desktop"
 check "appstreamcli validate" appstreamcli validate --no-net \
     "$root/usr/share/metainfo/org.camkeeper.CamKeeper.metainfo.xml"
-if lintian --fail-on error,warning "$deb" >"$root.lintian" 2>&1; then
-    echo "ok: lintian"
-else
-    echo "FAILED: lintian"
-    cat "$root.lintian"
-    fail=1
+if ! check "lintian" lintian --fail-on error,warning "$deb"; then
+    lintian --fail-on error,warning "$deb" || true
 fi
-rm -f "$root.lintian"
 
 # An ordinary user: the program folder is not theirs, so the log goes to
 # their data folder.
@@ -64,5 +66,5 @@ check "window starts and stays up as $user (status $status)" test "$status" -eq 
 check "log written in the user's data folder" test -s "$home/.local/share/camkeeper/log.txt"
 rm -rf "$home"
 
-if [ "$fail" -ne 0 ]; then echo "deb test: FAILED"; exit 1; fi
-echo "deb test: passed"
+echo "deb: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
