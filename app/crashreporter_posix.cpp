@@ -5,6 +5,8 @@
 
 #include "app/crashreporter.h"
 
+#include <QFile>
+
 #include <atomic>
 #include <csignal>
 #include <cstdint>
@@ -31,11 +33,14 @@ constexpr int kMaxFrames = 128;
 std::atomic<long> gUtcOffsetSeconds{0};
 static_assert(std::atomic<long>::is_always_lock_free, "read by the signal handler");
 
+// Folder of the dumps, without a trailing slash.
+char gDumpFolder[1024] = "../dmp";
+
 alignas(16) char gAltStack[64 * 1024];
 
 // Fixed-size text buffer filled without allocation.
 struct Text {
-    char data[256];
+    char data[1280];
     size_t size = 0;
 
     void add(const char *s)
@@ -109,7 +114,7 @@ void civilFromDays(long long z, int &y, unsigned &m, unsigned &d)
     y = int(yy + (m <= 2));
 }
 
-// "../dmp/yyyy_MM_dd_hh_mm_ss.dmp" for the current local time.
+// "<dump folder>/yyyy_MM_dd_hh_mm_ss.dmp" for the current local time.
 Text dumpPath()
 {
     const long long local =
@@ -124,7 +129,8 @@ Text dumpPath()
     unsigned month, day;
     civilFromDays(days, year, month, day);
     Text path;
-    path.add("../dmp/");
+    path.add(gDumpFolder);
+    path.add("/");
     path.addNumber((unsigned long long)year, 10, 4);
     path.add("_");
     path.addNumber(month, 10, 2);
@@ -154,7 +160,7 @@ void copyFile(int out, const char *name)
 
 void writeReport(int sig, siginfo_t *info)
 {
-    ::mkdir("../dmp", 0755); // one level; its parent must exist
+    ::mkdir(gDumpFolder, 0755); // one level; its parent must exist
     const Text path = dumpPath();
     const int fd = ::open(path.data, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -195,6 +201,14 @@ void onFatalSignal(int sig, siginfo_t *info, void *)
 }
 
 } // namespace
+
+void setDumpFolder(const QString &folder)
+{
+    const QByteArray encoded = QFile::encodeName(folder);
+    if (encoded.isEmpty() || size_t(encoded.size()) >= sizeof gDumpFolder)
+        return; // keeps the previous folder rather than a cut path
+    std::memcpy(gDumpFolder, encoded.constData(), size_t(encoded.size()) + 1);
+}
 
 void refreshLocalTime()
 {

@@ -7,25 +7,31 @@
 #include <dbghelp.h>
 // clang-format on
 
+#include <QDir>
+
 #include <cwchar>
+#include <string>
 
 namespace crashreporter
 {
 namespace
 {
 
+// Folder of the dumps, without a trailing separator.
+wchar_t gDumpFolder[MAX_PATH] = L"..\\dmp";
+
 LONG WINAPI writeMiniDump(EXCEPTION_POINTERS *exception)
 {
-    // "../dmp/" relative to the current directory; one level, its parent
-    // must exist. A folder that cannot be made lets CreateFileW fail below.
-    CreateDirectoryW(L"..\\dmp", nullptr);
+    // One level, its parent must exist. A folder that cannot be made lets
+    // CreateFileW fail below.
+    CreateDirectoryW(gDumpFolder, nullptr);
 
     SYSTEMTIME now;
     GetLocalTime(&now);
-    wchar_t path[64];
-    swprintf(path, sizeof path / sizeof path[0], L"..\\dmp\\%04u_%02u_%02u_%02u_%02u_%02u.dmp",
-             unsigned(now.wYear), unsigned(now.wMonth), unsigned(now.wDay), unsigned(now.wHour),
-             unsigned(now.wMinute), unsigned(now.wSecond));
+    wchar_t path[MAX_PATH + 32];
+    swprintf(path, sizeof path / sizeof path[0], L"%ls\\%04u_%02u_%02u_%02u_%02u_%02u.dmp",
+             gDumpFolder, unsigned(now.wYear), unsigned(now.wMonth), unsigned(now.wDay),
+             unsigned(now.wHour), unsigned(now.wMinute), unsigned(now.wSecond));
 
     HANDLE file =
         CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -48,6 +54,14 @@ LONG WINAPI writeMiniDump(EXCEPTION_POINTERS *exception)
 void install()
 {
     SetUnhandledExceptionFilter(&writeMiniDump);
+}
+
+void setDumpFolder(const QString &folder)
+{
+    const std::wstring wide = QDir::toNativeSeparators(folder).toStdWString();
+    if (wide.empty() || wide.size() >= MAX_PATH)
+        return; // keeps the previous folder rather than a cut path
+    std::wmemcpy(gDumpFolder, wide.c_str(), wide.size() + 1);
 }
 
 void refreshLocalTime()

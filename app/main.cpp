@@ -1,8 +1,11 @@
+#include "app/apppaths.h"
 #include "app/crashreporter.h"
 #include "app/logfile.h"
 #include "app/translation.h"
 #include "app/uifont.h"
 #include "app/webengineasroot.h"
+#include "cli/climain.h"
+#include "cli/commandline.h"
 #include "ui/qwindowbase.h"
 
 #include <QApplication>
@@ -14,12 +17,24 @@
 int main(int argc, char *argv[])
 {
     crashreporter::install();
+    QCoreApplication::setApplicationName(QStringLiteral("camkeeper"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CAMKEEPER_VERSION));
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (CommandLine::isCommand(arguments))
+        return cli::main(argc, argv);
+
     logfile::install();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     allowWebEngineAsRoot();
 
     QApplication app(argc, argv);
-    QDir::setCurrent(QCoreApplication::applicationDirPath());
+    // The log and history go where AppPaths decides (beside the executable
+    // when it can write there); the log file is named relative to this.
+    QDir::setCurrent(AppPaths::dataFolder());
+    crashreporter::setDumpFolder(AppPaths::dumpFolder());
     uifont::apply(app);
 
     QTranslator translator;

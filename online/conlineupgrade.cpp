@@ -1,5 +1,6 @@
 #include "conlineupgrade.h"
 
+#include "app/apppaths.h"
 #include "cloudconfig.h"
 #include "cloudnet.h"
 #include "cloudprotocol.h"
@@ -68,8 +69,7 @@ void logSslErrors(QNetworkReply *, const QList<QSslError> &errors)
 } // namespace
 
 COnlineUpgrade::COnlineUpgrade(QObject *parent)
-    : QObject(parent),
-      m_strBagDir(QCoreApplication::applicationDirPath() + QStringLiteral("/UpgradeBag"))
+    : QObject(parent), m_strBagDir(AppPaths::bagFolder())
 {
     connect(this, &COnlineUpgrade::sigIniNetwork, this, &COnlineUpgrade::slotIniNetwork,
             Qt::QueuedConnection);

@@ -5,6 +5,7 @@
 #include "device/devicelocator.h"
 #include "device/machinetable.h"
 #include "device/timescale.h"
+#include "diagnostics/supportbundle.h"
 #include "online/conlineupgrade.h"
 #include "online/conlineupgradeform.h"
 #include "online/onlineoutcome.h"
@@ -17,11 +18,17 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
 #include <QMovie>
+#include <QPushButton>
 #include <QResizeEvent>
+#include <QStandardPaths>
 #include <QWebEngineView>
 
 namespace
@@ -171,6 +178,16 @@ void Widget::on_helpmanual_slots()
     m_helpView->load(helpPageUrl(QLocale()));
     ui->verticalLayout_6->addWidget(m_helpView);
     m_helpView->show();
+
+    // Under the manual: the support bundle for a support case.
+    auto *save = new QPushButton(tr("Save diagnostics…"), ui->page_3);
+    save->setObjectName(QStringLiteral("btnSaveDiagnostics"));
+    connect(save, &QPushButton::clicked, this, &Widget::onSaveDiagnosticsClicked);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(9, 6, 9, 6);
+    row->addStretch();
+    row->addWidget(save);
+    ui->verticalLayout_6->addLayout(row);
 }
 
 int Widget::findDevice()
@@ -258,6 +275,35 @@ void Widget::changeToUpdate()
         return;
     ui->stackedWidget->setCurrentIndex(SettingsPage);
     openSettingsPage();
+}
+
+bool Widget::saveDiagnostics(const QString &path, QString *error) const
+{
+    SupportBundle::SystemFacts facts;
+    if (deviceMode != 0) {
+        facts.cameraName = m_devName;
+        facts.cameraVersion = m_curVersion;
+        facts.serialNumber = m_serialNumber;
+    }
+    facts.cloudResult = SupportBundle::cloudResultText(m_pOnlineUpgrade->GetUpgradeBean());
+    return SupportBundle::write(path, facts, error);
+}
+
+void Widget::onSaveDiagnosticsClicked()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Save diagnostics"), folder + QStringLiteral("/camkeeper-diagnostics.zip"),
+        QStringLiteral("zip(*.zip)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (saveDiagnostics(path, &error))
+        QMessageBox::information(this, tr("Tip"), tr("Diagnostics saved: ") + path);
+    else
+        QMessageBox::critical(this, tr("Error"), error);
 }
 
 void Widget::changeToHelp()

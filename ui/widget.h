@@ -83,6 +83,8 @@ public:
     // Copies the camera's configuration archive to the download folder; the
     // destination goes to `path`. 0 on success, -1 otherwise.
     int exportConfiguration(QString &path);
+    // Writes the support bundle with this page's camera and cloud facts.
+    bool saveDiagnostics(const QString &path, QString *error) const;
     // The line under the overlay text naming the current upgrade step.
     QLabel *overlayStepLabel() const { return m_overlayStep; }
 
@@ -117,6 +119,7 @@ private slots:
     void on_btnFindNewVer_clicked();
     void on_btnCheckUpdate_clicked();
     void on_btnClear_clicked();
+    void onSaveDiagnosticsClicked();
 
 private:
     // Called directly or by a timer, not by name from the form.

@@ -10,6 +10,7 @@
 #include "online/conlineupgrade.h"
 #include "upgrade/configexport.h"
 #include "upgrade/deviceupgradeadapter.h"
+#include "upgrade/firmwarepackage.h"
 #include "upgrade/postupgradequery.h"
 #include "upgrade/upgradesequence.h"
 
@@ -75,15 +76,33 @@ void Widget::on_btnSelectFile_clicked()
     ui->btnUpgrade->setEnabled(true);
 }
 
+namespace
+{
+
+// An OK / Cancel question titled "Prepare for upgrade"; true for OK.
+bool askBeforeUpgrade(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, Widget::tr("Prepare for upgrade"), text,
+                    QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.button(QMessageBox::Ok)->setText(Widget::tr("OK"));
+    box.button(QMessageBox::Cancel)->setText(Widget::tr("Cancle"));
+    return box.exec() == QMessageBox::Ok;
+}
+
+} // namespace
+
 void Widget::on_btnUpgrade_clicked()
 {
-    QMessageBox box(QMessageBox::Question, tr("Prepare for upgrade"),
-                    tr("The upgrade process will continue for a preiod of time. Do not disconnect "
-                       "the cable. Are you sure to upgrade now?"),
-                    QMessageBox::Ok | QMessageBox::Cancel);
-    box.button(QMessageBox::Ok)->setText(tr("OK"));
-    box.button(QMessageBox::Cancel)->setText(tr("Cancle"));
-    if (box.exec() == QMessageBox::Ok)
+    // A package older than the installed firmware is asked about first. The
+    // versions are read without logging; the sequence logs them once.
+    QString bootVersion, programVersion;
+    if (firmwarepackage::readVersions(m_packagePath, bootVersion, programVersion) == 0 &&
+        firmwarepackage::isOlderThanInstalled(programVersion, m_curVersion) &&
+        !askBeforeUpgrade(this, tr("This package is older than the installed firmware. Install "
+                                   "it anyway?")))
+        return;
+    if (askBeforeUpgrade(this, tr("The upgrade process will continue for a preiod of time. Do not "
+                                  "disconnect the cable. Are you sure to upgrade now?")))
         startUpgrade(m_packagePath);
 }
 

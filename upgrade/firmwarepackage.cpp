@@ -1,5 +1,8 @@
 #include "upgrade/firmwarepackage.h"
 
+#include <QRegularExpression>
+#include <QVersionNumber>
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QStringList>
@@ -33,8 +36,7 @@ bool readField(QuaZipFile &entry, const QString &key, QString &value)
 
 } // namespace
 
-int loadBootAndProgramVersion(const QString &packagePath, QString &bootVersion,
-                              QString &programVersion)
+int readVersions(const QString &packagePath, QString &bootVersion, QString &programVersion)
 {
     QuaZip zip(packagePath);
     zip.open(QuaZip::mdUnzip);
@@ -47,19 +49,30 @@ int loadBootAndProgramVersion(const QString &packagePath, QString &bootVersion,
         entry.open(QIODevice::ReadOnly);
 
     QString boot;
-    if (!readField(entry, QStringLiteral("SystemVersion"), boot)) {
-        qCritical() << "load SystemVersion fail";
+    if (!readField(entry, QStringLiteral("SystemVersion"), boot))
         return -1;
-    }
     bootVersion = boot;
 
     QString program;
-    if (!readField(entry, QStringLiteral("SoftwareVersion"), program)) {
+    if (!readField(entry, QStringLiteral("SoftwareVersion"), program))
+        return -2;
+    programVersion = program;
+    return 0;
+}
+
+int loadBootAndProgramVersion(const QString &packagePath, QString &bootVersion,
+                              QString &programVersion)
+{
+    switch (readVersions(packagePath, bootVersion, programVersion)) {
+    case -1:
+        qCritical() << "load SystemVersion fail";
+        return -1;
+    case -2:
         qCritical() << "load SoftwareVersion fail";
         return -1;
+    default:
+        break;
     }
-    programVersion = program;
-
     qInfo() << "wan to upgrade boot_version:" << bootVersion
             << ",program_version:" << programVersion;
     return 0;
@@ -111,6 +124,21 @@ bool writeChecksumFile(const QString &path, const QByteArray &digest)
     const bool written = file.write(line) == line.size() && file.flush();
     file.close();
     return written && file.error() == QFileDevice::NoError;
+}
+
+bool isOlderThanInstalled(const QString &packageVersion, const QString &installedVersion)
+{
+    const auto parse = [](const QString &text) {
+        const int first = text.indexOf(QRegularExpression(QStringLiteral("[0-9]")));
+        return first < 0 ? QVersionNumber() : QVersionNumber::fromString(text.mid(first));
+    };
+    const QVersionNumber installed = parse(installedVersion);
+    const QVersionNumber package = parse(packageVersion);
+    if (installed.isNull() || package.isNull())
+        return false;
+    QVector<int> parts = package.segments();
+    parts.resize(installed.segmentCount()); // missing parts count as 0
+    return QVersionNumber(parts) < installed;
 }
 
 } // namespace firmwarepackage

@@ -20,6 +20,8 @@ inline const char *const kChecksumName = "MD5.txt";
 // boot version stays filled when only the second line is wrong.
 int loadBootAndProgramVersion(const QString &packagePath, QString &bootVersion,
                               QString &programVersion);
+// The same without logging: 0, or -1 / -2 when the first / second line is wrong.
+int readVersions(const QString &packagePath, QString &bootVersion, QString &programVersion);
 
 // MD5 of the file as 32 lower-case hexadecimal characters, read in 4096-byte
 // blocks. Empty when the file cannot be opened ("file open error.") or
@@ -37,5 +39,11 @@ QByteArray checksumLine(const QByteArray &digest);
 // Writes the checksum file, replacing any old content. False when the file
 // cannot be opened or written in full.
 bool writeChecksumFile(const QString &path, const QByteArray &digest);
+
+// True when a package's program version is older than the camera's installed
+// version: their numbers are compared over as many parts as the installed
+// version has (anything before the first digit, such as a leading "V", is
+// ignored). False when either holds no number.
+bool isOlderThanInstalled(const QString &packageVersion, const QString &installedVersion);
 
 } // namespace firmwarepackage

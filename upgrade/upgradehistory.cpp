@@ -1,8 +1,9 @@
 #include "upgrade/upgradehistory.h"
 
+#include "app/apppaths.h"
+
 #include <algorithm>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
 
@@ -50,7 +51,7 @@ UpgradeHistory::UpgradeHistory(const QString &filePath) : m_filePath(filePath) {
 
 QString UpgradeHistory::defaultPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/upgradeHistory.ini");
+    return AppPaths::historyFile();
 }
 
 QList<CDeviceUpgradeBean> UpgradeHistory::load() const

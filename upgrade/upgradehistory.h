@@ -15,7 +15,7 @@ public:
 
     explicit UpgradeHistory(const QString &filePath);
 
-    // "upgradeHistory.ini" in the executable's folder.
+    // "upgradeHistory.ini" in the program's data folder (see AppPaths).
     static QString defaultPath();
 
     // All stored records, newest first across the wrap of the ring. Groups

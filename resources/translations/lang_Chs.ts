@@ -304,6 +304,22 @@ U盘：%1</translation>
         <translation>错误</translation>
     </message>
     <message>
+        <source>This package is older than the installed firmware. Install it anyway?</source>
+        <translation>此升级包的版本低于已安装的固件版本，仍要安装吗？</translation>
+    </message>
+    <message>
+        <source>Save diagnostics…</source>
+        <translation>保存诊断信息…</translation>
+    </message>
+    <message>
+        <source>Save diagnostics</source>
+        <translation>保存诊断信息</translation>
+    </message>
+    <message>
+        <source>Diagnostics saved: </source>
+        <translation>诊断信息已保存：</translation>
+    </message>
+    <message>
         <source>Export Fail</source>
         <translation>导出失败</translation>
     </message>

@@ -1,8 +1,10 @@
 // Crashes on purpose after installing the crash reporter.
-// Usage: crash_child <working directory> segv|abort|fpe|zone
+// Usage: crash_child <working directory> segv|abort|fpe|zone [dump folder]
 // "zone" moves to UTC+5 after installing, refreshes the stored offset and
 // then crashes by SIGSEGV.
 #include "app/crashreporter.h"
+
+#include <QString>
 
 #include <csignal>
 #include <cstdlib>
@@ -14,6 +16,8 @@ int main(int argc, char *argv[])
     if (argc < 3 || ::chdir(argv[1]) != 0)
         return 2;
     crashreporter::install();
+    if (argc > 3)
+        crashreporter::setDumpFolder(QString::fromLocal8Bit(argv[3]));
     if (std::strcmp(argv[2], "abort") == 0)
         std::abort();
     if (std::strcmp(argv[2], "fpe") == 0)

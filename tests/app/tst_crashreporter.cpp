@@ -13,11 +13,15 @@ class TestCrashReporter : public QObject
 
 private:
     static int crash(const QString &workDir, const QString &mode,
-                     const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+                     const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
+                     const QString &dumpFolder = QString())
     {
         QProcess child;
         child.setProcessEnvironment(env);
-        child.start(QStringLiteral(CRASH_CHILD), {workDir, mode});
+        QStringList arguments{workDir, mode};
+        if (!dumpFolder.isEmpty())
+            arguments << dumpFolder;
+        child.start(QStringLiteral(CRASH_CHILD), arguments);
         child.waitForFinished(20000);
         return child.exitStatus() == QProcess::CrashExit ? child.exitCode() : -1;
     }
@@ -125,6 +129,21 @@ private slots:
             }
         }
         QCOMPARE(replaced, 1);
+    }
+
+    // A folder set after installation (the per-user data folder's "dmp")
+    // replaces "../dmp"; it is made when missing.
+    void setFolderReceivesTheDump()
+    {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("bin")));
+        const QString folder = root.filePath(QStringLiteral("user data/dmp"));
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("user data")));
+        QCOMPARE(crash(root.filePath(QStringLiteral("bin")), QStringLiteral("segv"),
+                       QProcessEnvironment::systemEnvironment(), folder),
+                 int(SIGSEGV));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
+        QVERIFY(!QDir(root.filePath(QStringLiteral("dmp"))).exists());
     }
 };
 

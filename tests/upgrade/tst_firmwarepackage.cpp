@@ -256,6 +256,36 @@ private slots:
         QCOMPARE(transfer.run(package, drive.path()), PackageTransfer::Cancelled);
         QVERIFY(!QFile::exists(drive.filePath("MD5.txt")));
     }
+
+    void olderThanInstalled_data()
+    {
+        QTest::addColumn<QString>("package");
+        QTest::addColumn<QString>("installed");
+        QTest::addColumn<bool>("older");
+        QTest::newRow("same release, build suffix") << "1.2.7.240611"
+                                                    << "V1.2.7" << false;
+        QTest::newRow("older patch") << "1.2.6.250101"
+                                     << "V1.2.7" << true;
+        QTest::newRow("newer minor") << "1.3.0.230101"
+                                     << "V1.2.7" << false;
+        QTest::newRow("missing parts count as zero") << "1.2"
+                                                     << "V1.2.7" << true;
+        QTest::newRow("shorter and older") << "1.1"
+                                           << "V1.2.7" << true;
+        QTest::newRow("numbers compared, not text") << "1.10.0"
+                                                    << "1.9.0" << false;
+        QTest::newRow("installed unknown") << "1.0.0"
+                                           << "" << false;
+        QTest::newRow("package without number") << "beta"
+                                                << "V1.2.7" << false;
+    }
+    void olderThanInstalled()
+    {
+        QFETCH(QString, package);
+        QFETCH(QString, installed);
+        QFETCH(bool, older);
+        QCOMPARE(firmwarepackage::isOlderThanInstalled(package, installed), older);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFirmwarePackage)

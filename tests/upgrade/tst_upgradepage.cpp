@@ -336,6 +336,48 @@ private slots:
         QVERIFY(!QFile::exists(UpgradeHistory::defaultPath()));
         QTest::qWait(50); // the sequence's own deletion
     }
+
+    // A package older than the camera's firmware is asked about before the
+    // usual confirmation; no leaves the camera alone.
+    void olderPackageIsAskedAboutFirst()
+    {
+        const QString older = m_dir.filePath("fw_1.0.0.zip");
+        QVERIFY(makePackage(older, "1.0.0", "1.0.0.200101"));
+        choosePackage(older);
+        QString text;
+        answerBox(QMessageBox::Cancel, nullptr, &text);
+        child<QPushButton>("btnUpgrade")->click();
+        QCOMPARE(text,
+                 QStringLiteral(
+                     "This package is older than the installed firmware. Install it anyway?"));
+        QCOMPARE(camera().installs, 0);
+        QVERIFY(m_page->upgradeHistory().isEmpty());
+
+        QString second;
+        onNextModal([&second](QWidget *modal) {
+            answerBox(QMessageBox::Ok, nullptr, &second);
+            qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Ok)->click();
+        });
+        child<QPushButton>("btnUpgrade")->click();
+        QVERIFY(second.startsWith("The upgrade process will continue"));
+        QCOMPARE(camera().programVersion, QStringLiteral("1.0.0.200101"));
+    }
+
+    void diagnosticsNameTheCamera()
+    {
+        const QString path = m_dir.filePath("bundle.zip");
+        QString error;
+        QVERIFY(m_page->saveDiagnostics(path, &error));
+        QuaZip zip(path);
+        QVERIFY(zip.open(QuaZip::mdUnzip));
+        QVERIFY(zip.setCurrentFile("system.txt"));
+        QuaZipFile file(&zip);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString system = QString::fromUtf8(file.readAll());
+        QVERIFY2(system.contains("camera: " + camera().description), qPrintable(system));
+        QVERIFY(system.contains("serial number: " + camera().serialNumber));
+        QVERIFY(system.contains("cloud check: "));
+    }
 };
 
 QTEST_MAIN(TestUpgradePage)
