@@ -5,7 +5,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+# The build's output goes to a file and is shown only when the build fails.
+mkdir -p build
+build_log=build/build.log
+if ! bash scripts/build.sh >"$build_log" 2>&1; then
+    cat "$build_log"
+    echo "build failed (output above, also in $build_log)" >&2
+    exit 1
+fi
 if [ -z "${CAMKEEPER_CLOUD_URL:-}" ]; then
     emu_out=$(mktemp)
     ./build/tools/cloudemu/camkeeper-cloud --port 0 \
@@ -21,6 +28,15 @@ if [ -z "${CAMKEEPER_CLOUD_URL:-}" ]; then
     CAMKEEPER_CLOUD_URL=$(sed -n 's/^cloud emulator at //p' "$emu_out")
     export CAMKEEPER_CLOUD_URL
     export CAMKEEPER_CA_FILE="$PWD/tests/data/cloud-test-ca.pem"
+fi
+app_dir="$PWD/build"
+echo "camkeeper:       $app_dir/camkeeper (build output in $app_dir/build.log)"
+echo "log file:        $app_dir/log.txt"
+echo "sample packages: $(ls "$app_dir"/samples/*.zip | tr '\n' ' ')"
+if [ -n "${emu_pid:-}" ]; then
+    echo "cloud emulator:  $CAMKEEPER_CLOUD_URL"
+else
+    echo "cloud service:   ${CAMKEEPER_CLOUD_URL:-built-in default}"
 fi
 if [ -z "${DISPLAY:-}" ]; then
     xvfb-run -a -s "-screen 0 1280x1024x24" ./build/camkeeper
