@@ -315,7 +315,7 @@ private slots:
         const QString path = text.mid(QStringLiteral("Export Succeed, File Path:").size());
         QVERIFY(path.startsWith(m_dir.path()));
         QVERIFY(QFileInfo(path).fileName().startsWith(camera().serialNumber.right(8) + "_"));
-        QVERIFY(readFile(path).startsWith("camera configuration of"));
+        QVERIFY(readFile(path).startsWith("config/device.ini"));
 
         // Not answering: the drive never shows.
         camera().returnToVideo();
