@@ -330,17 +330,21 @@ void Widget::showResultBanner(bool success, const QString &reason)
 
 void Widget::placeResultBanner()
 {
-    // Over the picture column, so that it never covers the device name and
-    // version on the right; at least 120 pixels wide, wider when the text
-    // needs it, at most as wide as the page allows.
+    // Centred over the picture column while the device information is shown,
+    // so that it never covers the name and version; over the page otherwise.
+    // At least 120 pixels wide, wider when the text needs it (the reason
+    // wraps at the column's width), never wider than the page.
     const QFontMetrics metrics = m_resultBanner->fontMetrics();
     const QRect column(ui->widget_7->mapTo(this, QPoint(0, 0)), ui->widget_7->size());
     int bannerWidth =
-        qMax(kBannerWidth, qMax(column.width(), metrics.horizontalAdvance(m_resultBanner->text()) +
-                                                    2 * kBannerPadding));
+        qMax(kBannerWidth, metrics.horizontalAdvance(m_resultBanner->text()) + 2 * kBannerPadding);
+    if (!m_bannerReason->text().isEmpty())
+        bannerWidth = qMax(bannerWidth,
+                           qMin(column.width(), metrics.horizontalAdvance(m_bannerReason->text()) +
+                                                    4 * kBannerPadding));
     bannerWidth = qMin(bannerWidth, qMax(kBannerWidth, width() - 2 * kBannerPadding));
-    const int left =
-        qBound(0, column.center().x() - bannerWidth / 2, qMax(0, width() - bannerWidth));
+    const int centre = ui->widget_dev_info->isVisible() ? column.center().x() : width() / 2;
+    const int left = qBound(0, centre - bannerWidth / 2, qMax(0, width() - bannerWidth));
     m_resultBanner->setGeometry(left, kBannerTop, bannerWidth, kBannerHeight);
     m_bannerReason->setGeometry(left, kBannerTop + kBannerHeight, bannerWidth,
                                 m_bannerReason->heightForWidth(bannerWidth));
