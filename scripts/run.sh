@@ -30,13 +30,14 @@ if [ -z "${CAMKEEPER_CLOUD_URL:-}" ]; then
     export CAMKEEPER_CA_FILE="$PWD/tests/data/cloud-test-ca.pem"
 fi
 app_dir="$PWD/build"
-echo "camkeeper:       $app_dir/camkeeper (build output in $app_dir/build.log)"
+samples=$(cd "$app_dir/samples" && echo *.zip)
+echo "program folder:  $app_dir (camkeeper; build output in build.log)"
 echo "log file:        $app_dir/log.txt"
-echo "sample packages: $(ls "$app_dir"/samples/*.zip | tr '\n' ' ')"
+echo "sample packages: $app_dir/samples: $samples"
 if [ -n "${emu_pid:-}" ]; then
     echo "cloud emulator:  $CAMKEEPER_CLOUD_URL"
 else
-    echo "cloud service:   ${CAMKEEPER_CLOUD_URL:-built-in default}"
+    echo "cloud service:   $CAMKEEPER_CLOUD_URL"
 fi
 if [ -z "${DISPLAY:-}" ]; then
     xvfb-run -a -s "-screen 0 1280x1024x24" ./build/camkeeper
