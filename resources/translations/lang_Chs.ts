@@ -224,10 +224,12 @@ Serial: %5</source>
 序列号：%5</translation>
     </message>
     <message>
-        <source>
-Drive: %1</source>
-        <translation>
-U盘：%1</translation>
+        <source>Drive</source>
+        <translation>U盘</translation>
+    </message>
+    <message>
+        <source>no drive</source>
+        <translation>无U盘</translation>
     </message>
 </context>
 <context>
