@@ -25,6 +25,7 @@ int CameraCommands::loadVersionAndSerialNumber()
 {
     unsigned char buf[uvcframe::Size] = {};
     bool ok = false;
+    m_serialUnknown = false;
     const QString version = queryText(uvcframe::ExternalVersion, buf, &ok);
     if (!ok) {
         qCritical() << "get external version fail";
@@ -36,6 +37,10 @@ int CameraCommands::loadVersionAndSerialNumber()
     const QString serial = queryText(uvcframe::SerialNumber, buf, &ok);
     if (!ok) {
         qCritical() << "get serialNumber fail";
+        // The serial shown must not be another camera's.
+        m_serialUnknown = true;
+        m_serialNumber.clear();
+        emit serialNumberChanged(m_serialNumber);
         return -1;
     }
     m_serialNumber = serial;

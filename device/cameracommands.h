@@ -14,9 +14,12 @@ public:
     using QObject::QObject;
 
     // Reads the external version (0x82) and then the serial number (0x81).
-    // 0 when both were read, -1 otherwise (a version read before a failed
-    // serial query stays stored and shown).
+    // 0 when both were read, -1 otherwise. A camera that answers the version
+    // but not the serial keeps its version and gets an empty (unknown)
+    // serial number; serialUnknown() tells that case apart.
     int loadVersionAndSerialNumber();
+    // True when the last load read the version but no serial number.
+    bool serialUnknown() const { return m_serialUnknown; }
     // Reads the program (0x83) and boot (0x84) versions and compares them
     // exactly with the wanted ones. 0 when both are equal, -1 otherwise.
     int checkVersion();
@@ -37,4 +40,5 @@ signals:
 private:
     QString m_currentVersion;
     QString m_serialNumber;
+    bool m_serialUnknown = false;
 };

@@ -72,11 +72,14 @@ int DeviceLocator::findDevice()
             continue;
         deviceName = input.description;
         emit deviceNameChanged(deviceName);
-        if (m_commands->loadVersionAndSerialNumber() == 0) {
+        const int loaded = m_commands->loadVersionAndSerialNumber();
+        if (loaded != 0)
+            qCritical() << "loadVersionAndSerialNumber fail";
+        // A camera that answers everything but its serial number is still
+        // the camera, shown with an unknown serial.
+        if (loaded == 0 || m_commands->serialUnknown()) {
             currentCamera = input;
             deviceMode = 1;
-        } else {
-            qCritical() << "loadVersionAndSerialNumber fail";
         }
         break;
     }

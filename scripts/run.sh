@@ -5,7 +5,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+# The build's output goes to a file and is shown only when the build fails.
+mkdir -p build
+build_log=build/build.log
+if ! bash scripts/build.sh >"$build_log" 2>&1; then
+    cat "$build_log"
+    echo "build failed (output above, also in $build_log)" >&2
+    exit 1
+fi
 if [ -z "${CAMKEEPER_CLOUD_URL:-}" ]; then
     emu_out=$(mktemp)
     ./build/tools/cloudemu/camkeeper-cloud --port 0 \
@@ -26,6 +33,16 @@ fi
 export CAMKEEPER_BACKEND="${CAMKEEPER_BACKEND:-sim}"
 if [ "$CAMKEEPER_BACKEND" = sim ]; then
     echo "Simulated camera; for a real one run CAMKEEPER_BACKEND=native bash scripts/run.sh (README: Real cameras on Linux)"
+fi
+app_dir="$PWD/build"
+samples=$(cd "$app_dir/samples" && echo *.zip)
+echo "program folder:  $app_dir (camkeeper; build output in build.log)"
+echo "log file:        $app_dir/log.txt"
+echo "sample packages: $app_dir/samples: $samples"
+if [ -n "${emu_pid:-}" ]; then
+    echo "cloud emulator:  $CAMKEEPER_CLOUD_URL"
+else
+    echo "cloud service:   $CAMKEEPER_CLOUD_URL"
 fi
 if [ -z "${DISPLAY:-}" ]; then
     xvfb-run -a -s "-screen 0 1280x1024x24" ./build/camkeeper

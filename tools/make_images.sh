@@ -142,9 +142,9 @@ tab() { # name glyph
             ${g//COLOUR/$q}"
     done
 }
-tab 设备 "$T_DEVICE"
-tab 更新 "$T_GEAR"
-tab 帮助 "$T_HELP"
+tab tab_device "$T_DEVICE"
+tab tab_update "$T_GEAR"
+tab tab_help "$T_HELP"
 
 # ---------------------------------------------------------------- logos
 # Camera mark used by both logos, in a 40 x 24 box: a rounded bar with a lens.

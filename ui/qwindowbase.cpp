@@ -6,6 +6,7 @@
 #include "ui/titlebar.h"
 #include "ui/widget.h"
 
+#include <QCloseEvent>
 #include <QDebug>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -69,4 +70,13 @@ void QWindowBase::resizeEvent(QResizeEvent *event)
         m_loadingForm->setFixedSize(size());
     }
     QFrame::resizeEvent(event);
+}
+
+void QWindowBase::closeEvent(QCloseEvent *event)
+{
+    if (m_contents && !m_contents->confirmClose()) {
+        event->ignore();
+        return;
+    }
+    QFrame::closeEvent(event);
 }

@@ -13,6 +13,7 @@
 #include "upgrade/cupdatemodelex.h"
 #include "upgrade/deviceupgradeadapter.h"
 #include "upgrade/upgradehistory.h"
+#include "upgrade/upgradesequence.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -82,6 +83,11 @@ Widget::Widget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
 
     m_resultBanner = new QLabel(this);
     m_resultBanner->hide();
+    // Under the verdict: why an upgrade failed, in words the user can act on.
+    m_bannerReason = new QLabel(this);
+    m_bannerReason->setWordWrap(true);
+    m_bannerReason->setAlignment(Qt::AlignCenter);
+    m_bannerReason->hide();
 
     m_bannerTimer = new QTimer(this);
     m_bannerTimer->setSingleShot(true);
@@ -131,7 +137,7 @@ Widget::Widget(QWidget *parent) : QWidget(parent), ui(new Ui::Widget)
     });
     connect(m_commands, &CameraCommands::serialNumberChanged, this, [this](const QString &serial) {
         m_serialNumber = serial;
-        ui->label_serial_number->setText(serial);
+        ui->label_serial_number->setText(serialText());
     });
     connect(m_locator, &DeviceLocator::deviceNameChanged, this, [this](const QString &name) {
         m_devName = name;
@@ -210,7 +216,7 @@ void Widget::updateDeviceArea()
     if (deviceMode == 1) {
         ui->label_dev_name->setText(m_devName);
         ui->label_version->setText(m_curVersion);
-        ui->label_serial_number->setText(m_serialNumber);
+        ui->label_serial_number->setText(serialText());
         ui->widget_dev_info->show();
         ui->btnCheckUpdate->setEnabled(true);
         ui->pushButton_export->setEnabled(true);
@@ -227,6 +233,11 @@ void Widget::updateDeviceArea()
         m_devPicPath = kNoDevicePicture;
     }
     loadDevicePicture(m_devPicPath);
+}
+
+QString Widget::serialText() const
+{
+    return m_serialNumber.isEmpty() && m_commands->serialUnknown() ? tr("Unknown") : m_serialNumber;
 }
 
 void Widget::loadDevicePicture(const QString &path)
@@ -254,6 +265,8 @@ void Widget::resizeEvent(QResizeEvent *event)
     m_overlayText->setGeometry(w / 2 - kOverlayTextWidth / 2, h / 2 + 30, kOverlayTextWidth,
                                kOverlayTextHeight);
     placeOverlayStep();
+    if (m_resultBanner->isVisible())
+        placeResultBanner();
     emit windowResize(w, h, event->oldSize().width(), event->oldSize().height());
 }
 
@@ -338,32 +351,55 @@ void Widget::hideUpgradeOverlay()
     m_overlayText->hide();
 }
 
-void Widget::showResultBanner(bool success)
+void Widget::showResultBanner(bool success, const QString &reason)
 {
-    if (success) {
-        m_resultBanner->setText(tr("Device upgrade succeeded"));
-        m_resultBanner->setStyleSheet(
-            QStringLiteral("background-color: rgb(242, 254, 235); color:rgb(167, 218, 148);"));
-    } else {
-        m_resultBanner->setText(tr("Device upgrade failed"));
-        m_resultBanner->setStyleSheet(
-            QStringLiteral("background-color: rgb(254,236,236); color:rgb(247, 135, 135);"));
-    }
-    // 120 pixels wide, wider when the verdict text would not fit; centred.
-    const int textWidth = m_resultBanner->fontMetrics().horizontalAdvance(m_resultBanner->text());
-    const int bannerWidth = qMax(kBannerWidth, textWidth + 2 * kBannerPadding);
-    m_resultBanner->setGeometry(width() / 2 - bannerWidth / 2, kBannerTop, bannerWidth,
-                                kBannerHeight);
+    // The verdict's colours, with text dark enough to read on its pale
+    // background; a border in the verdict's accent colour.
+    const QString style =
+        success ? QStringLiteral("background-color: rgb(242, 254, 235); color:rgb(46, 110, 24); "
+                                 "border: 1px solid rgb(167, 218, 148);")
+                : QStringLiteral("background-color: rgb(254,236,236); color:rgb(180, 30, 30); "
+                                 "border: 1px solid rgb(247, 135, 135);");
+    m_resultBanner->setText(success ? tr("Device upgrade succeeded") : tr("Device upgrade failed"));
+    m_resultBanner->setStyleSheet(style);
+    m_bannerReason->setText(reason);
+    m_bannerReason->setStyleSheet(style + QStringLiteral(" border-top: none; padding: 2px 6px;"));
+    placeResultBanner();
     m_resultBanner->setAlignment(Qt::AlignCenter);
     m_resultBanner->setContentsMargins(0, 0, 0, 0);
     m_resultBanner->show();
     m_resultBanner->raise();
+    m_bannerReason->setVisible(!reason.isEmpty());
+    m_bannerReason->raise();
     m_bannerTimer->start(timescale::ms(kBannerMs));
+}
+
+void Widget::placeResultBanner()
+{
+    // Centred over the picture column while the device information is shown,
+    // so that it never covers the name and version; over the page otherwise.
+    // At least 120 pixels wide, wider when the text needs it (the reason
+    // wraps at the column's width), never wider than the page.
+    const QFontMetrics metrics = m_resultBanner->fontMetrics();
+    const QRect column(ui->widget_7->mapTo(this, QPoint(0, 0)), ui->widget_7->size());
+    int bannerWidth =
+        qMax(kBannerWidth, metrics.horizontalAdvance(m_resultBanner->text()) + 2 * kBannerPadding);
+    if (!m_bannerReason->text().isEmpty())
+        bannerWidth = qMax(bannerWidth,
+                           qMin(column.width(), metrics.horizontalAdvance(m_bannerReason->text()) +
+                                                    4 * kBannerPadding));
+    bannerWidth = qMin(bannerWidth, qMax(kBannerWidth, width() - 2 * kBannerPadding));
+    const int centre = ui->widget_dev_info->isVisible() ? column.center().x() : width() / 2;
+    const int left = qBound(0, centre - bannerWidth / 2, qMax(0, width() - bannerWidth));
+    m_resultBanner->setGeometry(left, kBannerTop, bannerWidth, kBannerHeight);
+    m_bannerReason->setGeometry(left, kBannerTop + kBannerHeight, bannerWidth,
+                                m_bannerReason->heightForWidth(bannerWidth));
 }
 
 void Widget::on_showLabeTimer_out()
 {
     m_resultBanner->hide();
+    m_bannerReason->hide();
 }
 
 void Widget::addUpgradeRecord(const CDeviceUpgradeBean &record)
@@ -454,6 +490,6 @@ void Widget::on_DownloadFinish(bool ok, QString path)
     } else {
         m_preVersion = m_curVersion;
         m_newVersion = offered;
-        showUpgradeResult(false);
+        showUpgradeResult(false, UpgradeSequence::failureText(UpgradeSequence::DownloadFailed));
     }
 }

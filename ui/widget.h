@@ -54,8 +54,9 @@ public:
     void showUpgradeOverlay();
     void hideUpgradeOverlay();
 
-    // Shows the verdict banner and (re)starts its 10 s timer.
-    void showResultBanner(bool success);
+    // Shows the verdict banner, with the reason of a failure under it, and
+    // (re)starts its 10 s timer.
+    void showResultBanner(bool success, const QString &reason = QString());
 
     // Puts a verdict at the top of the history table and writes it to the file.
     void addUpgradeRecord(const CDeviceUpgradeBean &record);
@@ -65,6 +66,7 @@ public:
     QLabel *overlayLabel() const { return m_overlayLabel; }
     QLabel *overlayTextLabel() const { return m_overlayText; }
     QLabel *resultBanner() const { return m_resultBanner; }
+    QLabel *resultReason() const { return m_bannerReason; }
     QTimer *bannerTimer() const { return m_bannerTimer; }
     const QList<CDeviceUpgradeBean> &upgradeHistory() const { return m_history; }
     COnlineUpgrade *onlineClient() const { return m_pOnlineUpgrade; }
@@ -78,8 +80,12 @@ public:
     void startUpgrade(const QString &packagePath, bool online = false,
                       const QString &newVersion = QString());
     // Shows a verdict in the banner and records it in the history (also used
-    // when an online download fails).
-    void showUpgradeResult(bool success);
+    // when an online download fails). `reason` says why it failed.
+    void showUpgradeResult(bool success, const QString &reason = QString());
+    // Asked before the window closes: during an upgrade the user confirms
+    // first, and the interrupted attempt is recorded as failed. False keeps
+    // the window open.
+    bool confirmClose();
     // Copies the camera's configuration archive to the download folder; the
     // destination goes to `path`. 0 on success, -1 otherwise.
     int exportConfiguration(QString &path);
@@ -135,11 +141,17 @@ private:
     void initUpgrade();
     void queryAfterUpgradedTimerInit();
     void onUpgradeVerdict(bool success);
+    // Puts the verdict of the current upgrade into the history.
+    void recordUpgradeResult(bool success);
     // Puts the step line right under the overlay text.
     void placeOverlayStep();
+    // Puts the verdict banner and its reason at the top of the picture column.
+    void placeResultBanner();
     // Takes over what a discovery found and shows it.
     void showDiscovery(int mode);
     void scaleDevicePicture();
+    // The serial number as shown: "Unknown" for a camera that gave none.
+    QString serialText() const;
     void loadDevicePicture(const QString &path);
 
     Ui::Widget *ui;
@@ -172,6 +184,7 @@ private:
     QLabel *m_overlayLabel = nullptr;
     QLabel *m_overlayText = nullptr;
     QLabel *m_resultBanner = nullptr;
+    QLabel *m_bannerReason = nullptr;
     QTimer *m_bannerTimer = nullptr;
     CUpdateModelEx *m_historyModel = nullptr;
     QList<CDeviceUpgradeBean> m_history;

@@ -141,7 +141,10 @@ void Widget::startUpgrade(const QString &packagePath, bool online, const QString
 
 void Widget::onUpgradeVerdict(bool success)
 {
-    showUpgradeResult(success);
+    showUpgradeResult(success,
+                      success ? QString()
+                              : UpgradeSequence::failureText(m_upgradeSequence->failure(),
+                                                             m_upgradeSequence->failureDetail()));
     if (success && m_onlineUpgrade) {
         // The announced version is now installed.
         ui->btnFindNewVer->hide();
@@ -150,9 +153,37 @@ void Widget::onUpgradeVerdict(bool success)
     }
 }
 
-void Widget::showUpgradeResult(bool success)
+void Widget::showUpgradeResult(bool success, const QString &reason)
 {
-    showResultBanner(success);
+    showResultBanner(success, reason);
+    recordUpgradeResult(success);
+}
+
+bool Widget::confirmClose()
+{
+    if (!m_locator->upgrading)
+        return true;
+    QMessageBox box(QMessageBox::Warning, tr("Upgrade in progress"),
+                    tr("A firmware upgrade is in progress. Closing now may leave the camera "
+                       "unusable. Close anyway?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.button(QMessageBox::Yes)->setText(tr("Close"));
+    box.button(QMessageBox::No)->setText(tr("Continue upgrade"));
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() != QMessageBox::Yes)
+        return false;
+    if (!m_locator->upgrading)
+        return true; // it ended while the question was open, with its own verdict
+    // The attempt is recorded before the program goes; the sequence stops
+    // and gives no verdict of its own.
+    qCritical() << "window closed during upgrade";
+    m_upgradeSequence->abandon();
+    recordUpgradeResult(false);
+    return true;
+}
+
+void Widget::recordUpgradeResult(bool success)
+{
     // The cloud client's current record supplies the fields a verdict does
     // not set (offered URL, progress), whatever kind of upgrade ran.
     CDeviceUpgradeBean record = m_pOnlineUpgrade->GetUpgradeBean();

@@ -66,12 +66,13 @@ qint64 copyInKernel(QFile &source, QFile &output, qint64 length)
 // an old copy first.
 PackageTransfer::Result copyPackage(const QString &packagePath, const QString &target,
                                     const std::function<void(int)> &progress,
-                                    const std::atomic_bool *cancel)
+                                    const std::atomic_bool *cancel, QString &error)
 {
     QFile source(packagePath);
     if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         // The digest side reports "file open error." for the same file.
         qCritical() << "copy package fail" << packagePath;
+        error = source.errorString();
         return PackageTransfer::CopyFailed;
     }
     if (QFile::exists(target))
@@ -79,6 +80,7 @@ PackageTransfer::Result copyPackage(const QString &packagePath, const QString &t
     QFile output(target);
     if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         qCritical() << "copy package fail" << target << output.errorString();
+        error = output.errorString();
         return PackageTransfer::CopyFailed;
     }
     const qint64 size = source.size();
@@ -96,11 +98,13 @@ PackageTransfer::Result copyPackage(const QString &packagePath, const QString &t
             n = source.read(block.data(), kBlockSize);
             if (n > 0 && output.write(block.data(), n) != n) {
                 qCritical() << "copy package fail:" << output.errorString();
+                error = output.errorString();
                 return PackageTransfer::CopyFailed;
             }
         }
         if (n <= 0) {
             qCritical() << "copy package fail: read" << done << "of" << size;
+            error = source.errorString();
             return PackageTransfer::CopyFailed;
         }
         done += n;
@@ -111,6 +115,7 @@ PackageTransfer::Result copyPackage(const QString &packagePath, const QString &t
     output.close();
     if (output.error() != QFileDevice::NoError) {
         qCritical() << "copy package fail:" << output.errorString();
+        error = output.errorString();
         return PackageTransfer::CopyFailed;
     }
     if (progress && reported != 100)
@@ -123,8 +128,14 @@ PackageTransfer::Result copyPackage(const QString &packagePath, const QString &t
 PackageTransfer::Result PackageTransfer::transferNow(const QString &packagePath,
                                                      const QString &driveRoot,
                                                      const std::function<void(int)> &progress,
-                                                     const std::atomic_bool *cancel)
+                                                     const std::atomic_bool *cancel, QString *error)
 {
+    QString reason;
+    const auto failWith = [&](Result result) {
+        if (error)
+            *error = reason;
+        return result;
+    };
     // The digest (of the package on this computer) is computed beside the
     // copy, so the two reads of the package overlap instead of adding up.
     QByteArray digest;
@@ -134,25 +145,25 @@ PackageTransfer::Result PackageTransfer::transferNow(const QString &packagePath,
     hasher->start();
     const QString target =
         driveRoot + QLatin1Char('/') + QLatin1String(firmwarepackage::kPackageName);
-    const Result copied = copyPackage(packagePath, target, progress, cancel);
+    const Result copied = copyPackage(packagePath, target, progress, cancel, reason);
     if (copied != Ok)
         stopHashing = true;
     hasher->wait();
     if (copied != Ok)
-        return copied;
+        return failWith(copied);
     if (cancel && *cancel)
         return Cancelled;
     if (digest.isEmpty()) {
         // The package changed under the copy, or could no longer be read.
         qCritical() << "copy package fail: cannot hash" << packagePath;
-        return CopyFailed;
+        return failWith(CopyFailed);
     }
 
     const QString checksum =
         driveRoot + QLatin1Char('/') + QLatin1String(firmwarepackage::kChecksumName);
     if (!firmwarepackage::writeChecksumFile(checksum, digest)) {
         qCritical() << "write MD5.txt fail" << checksum;
-        return ChecksumFailed;
+        return failWith(ChecksumFailed);
     }
     // The camera takes the drive back once it has seen the files: they must
     // be on its device by then, not in this computer's cache.
@@ -167,9 +178,11 @@ PackageTransfer::Result PackageTransfer::run(const QString &packagePath, const Q
 {
     auto job = std::make_shared<Job>();
     m_job = job;
+    m_error.clear();
     Result result = CopyFailed;
+    QString error;
     QPointer<PackageTransfer> self(this);
-    QThread *worker = QThread::create([job, self, packagePath, driveRoot, &result] {
+    QThread *worker = QThread::create([job, self, packagePath, driveRoot, &result, &error] {
         result = transferNow(
             packagePath, driveRoot,
             [self](int percent) {
@@ -181,7 +194,7 @@ PackageTransfer::Result PackageTransfer::run(const QString &packagePath, const Q
                     },
                     Qt::QueuedConnection);
             },
-            &job->cancel);
+            &job->cancel, &error);
     });
 
     QEventLoop loop;
@@ -201,7 +214,9 @@ PackageTransfer::Result PackageTransfer::run(const QString &packagePath, const Q
     delete worker;
     if (job->cancel)
         return Cancelled;
-    if (self)
+    if (self) {
         m_job.reset();
+        m_error = error;
+    }
     return result;
 }

@@ -32,10 +32,14 @@ public:
     Result run(const QString &packagePath, const QString &driveRoot);
 
     // The same work on the calling thread, without an event loop. progress
-    // gets the percentage copied; cancel, when set, stops the copy.
+    // gets the percentage copied; cancel, when set, stops the copy; error,
+    // when set, receives the system's reason for a failure.
     static Result transferNow(const QString &packagePath, const QString &driveRoot,
                               const std::function<void(int)> &progress = {},
-                              const std::atomic_bool *cancel = nullptr);
+                              const std::atomic_bool *cancel = nullptr, QString *error = nullptr);
+
+    // The system's reason for the last failed run() (e.g. no space left).
+    QString errorString() const { return m_error; }
 
 public slots:
     // Ends a running transfer early; run() then returns Cancelled.
@@ -47,4 +51,5 @@ signals:
 private:
     struct Job;
     std::shared_ptr<Job> m_job;
+    QString m_error;
 };

@@ -28,17 +28,49 @@ QString UpgradeSequence::stepText(Step step)
     return QString();
 }
 
+QString UpgradeSequence::failureText(Failure failure, const QString &detail)
+{
+    switch (failure) {
+    case NoFailure:
+        break;
+    case PackageInvalid:
+        return tr("The file is not a firmware package (no Version entry, or not a zip).");
+    case NoDrive:
+        return tr("The camera did not switch to upgrade mode. Reconnect it and try again.");
+    case DriveStayed:
+        return tr("The camera's drive did not go away. Reconnect the camera and try again.");
+    case CameraNotBack:
+        return tr("The camera did not come back. Reconnect it and try again.");
+    case OtherVersions:
+        return tr("The camera reports other versions than the package's.");
+    case CopyFailed:
+        return detail.isEmpty()
+                   ? tr("The package could not be copied to the camera.")
+                   : tr("The package could not be copied to the camera: %1").arg(detail);
+    case DownloadFailed:
+        return tr("The package could not be downloaded. Check the connection and try again.");
+    }
+    return QString();
+}
+
 void UpgradeSequence::abandon()
 {
     HostedTask::abandon();
     m_transfer.cancel();
 }
 
-void UpgradeSequence::fail(const char *message)
+void UpgradeSequence::fail(Failure failure, const char *message)
 {
     if (abandoned())
         return; // a stopped sequence reports nothing
     qCritical() << message;
+    failed(failure);
+}
+
+void UpgradeSequence::failed(Failure failure, const QString &detail)
+{
+    m_failure = failure;
+    m_failureDetail = detail;
     emit verdict(false);
 }
 
@@ -46,9 +78,11 @@ UpgradeSequence::Outcome UpgradeSequence::run(const QString &packagePath)
 {
     Running running(this);
     m_packagePath = packagePath;
+    m_failure = NoFailure;
+    m_failureDetail.clear();
     if (firmwarepackage::loadBootAndProgramVersion(packagePath, m_bootVersion, m_programVersion) !=
         0) {
-        emit verdict(false);
+        failed(PackageInvalid);
         return PackageRejected;
     }
 
@@ -62,7 +96,7 @@ UpgradeSequence::Outcome UpgradeSequence::run(const QString &packagePath)
         if (m_device->waitUpanUp(secondPass()) == 0)
             transmitFile();
         else
-            fail("upan up timeout");
+            fail(NoDrive, "upan up timeout");
         break;
     default:
         // Nothing to upgrade: no command, no verdict.
@@ -81,18 +115,18 @@ int UpgradeSequence::transmitFile()
     if (copied != PackageTransfer::Ok) {
         // Nothing usable reached the drive: waiting for the camera would
         // only end in a time-out minutes later.
-        emit verdict(false);
+        failed(CopyFailed, m_transfer.errorString());
         return 0;
     }
 
     emit stepChanged(Installing);
     if (m_device->waitUpanDown(secondPass()) != 0) {
-        fail("upan down timeout");
+        fail(DriveStayed, "upan down timeout");
         return 0;
     }
     emit stepChanged(WaitingForCamera);
     if (m_device->waitUvcDeviceUp(secondPass()) != 0) {
-        fail("uvc device up timeout");
+        fail(CameraNotBack, "uvc device up timeout");
         return 0;
     }
     waitSeconds(2);
@@ -101,7 +135,7 @@ int UpgradeSequence::transmitFile()
 
     emit stepChanged(Verifying);
     if (m_device->checkVersion(m_bootVersion, m_programVersion) != 0) {
-        fail("checkVersion() != 0");
+        fail(OtherVersions, "checkVersion() != 0");
         return -1;
     }
     qInfo() << "upgrade success";

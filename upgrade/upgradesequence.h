@@ -26,6 +26,19 @@ public:
     };
     Q_ENUM(Outcome)
 
+    // Why the last failed verdict was given, for the user to act on.
+    enum Failure {
+        NoFailure,
+        PackageInvalid, // not a zip, or no readable Version entry
+        NoDrive,        // the camera did not switch to its drive
+        DriveStayed,    // the drive did not go away after the files were written
+        CameraNotBack,  // the camera did not return as a video device
+        OtherVersions,  // the camera reports versions other than the package's
+        CopyFailed,     // the package or checksum file could not be written
+        DownloadFailed, // the online package could not be fetched (set by the caller)
+    };
+    Q_ENUM(Failure)
+
     // `host` is the page whose destruction ends the sequence.
     UpgradeSequence(UpgradeDevice *device, QObject *host);
 
@@ -39,6 +52,14 @@ public:
 
     // The user-facing name of a step, translated.
     static QString stepText(Step step);
+    // A short, translated reason for a failure; `detail` is the system's
+    // reason where one exists (a failed copy).
+    static QString failureText(Failure failure, const QString &detail = QString());
+
+    // Why the last verdict of this sequence was a failure; NoFailure after a
+    // success or before any verdict.
+    Failure failure() const { return m_failure; }
+    QString failureDetail() const { return m_failureDetail; }
 
 public slots:
     void abandon() override;
@@ -50,11 +71,15 @@ signals:
 
 private:
     // Logs the message and reports failure, unless the sequence was stopped.
-    void fail(const char *message);
+    void fail(Failure failure, const char *message);
+    // Reports a failed verdict with its reason.
+    void failed(Failure failure, const QString &detail = QString());
 
     UpgradeDevice *m_device;
     PackageTransfer m_transfer;
     QString m_packagePath;
     QString m_bootVersion;
     QString m_programVersion;
+    Failure m_failure = NoFailure;
+    QString m_failureDetail;
 };

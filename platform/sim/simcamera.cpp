@@ -1,5 +1,7 @@
 #include "platform/sim/simcamera.h"
 
+#include "platform/sim/tarwriter.h"
+
 #include "device/timescale.h"
 
 #include <QCryptographicHash>
@@ -189,6 +191,33 @@ void SimCamera::scheduleDrive(bool forExport)
     });
 }
 
+QByteArray SimCamera::configArchive() const
+{
+    // A few small configuration files, as the camera keeps them.
+    QByteArray identity;
+    identity += "[device]\nmodel=" + description.toUtf8() + "\nvid=" + vid.toUtf8() +
+                "\npid=" + pid.toUtf8() + "\nserial=" + serialNumber.toUtf8() + "\n";
+    identity += "[firmware]\nversion=" + externalVersion.toUtf8() +
+                "\nprogram=" + programVersion.toUtf8() + "\nboot=" + bootVersion.toUtf8() + "\n";
+    QByteArray image = "[image]\n";
+    for (auto it = settings.procAmp.constBegin(); it != settings.procAmp.constEnd(); ++it)
+        image += "procamp" + QByteArray::number(int(it.key())) + '=' +
+                 QByteArray::number(it.value()) + '\n';
+    image += "powerline=" + QByteArray::number(settings.powerLine) + '\n';
+    QByteArray switches = "[switches]\n";
+    for (auto it = settings.bytes.constBegin(); it != settings.bytes.constEnd(); ++it)
+        switches += "cmd" + QByteArray::number(it.key(), 16).rightJustified(2, '0') + '=' +
+                    QByteArray::number(it.value()) + '\n';
+    QByteArray audio =
+        "[speaker]\nlevel=" + QByteArray::number(qRound(settings.speakerLevel * 100)) +
+        "\nmuted=" + QByteArray(settings.speakerMuted ? "1" : "0") + '\n';
+    return tarArchive({{QStringLiteral("config/device.ini"), identity},
+                       {QStringLiteral("config/image.ini"), image},
+                       {QStringLiteral("config/switches.ini"), switches},
+                       {QStringLiteral("config/audio.ini"), audio}},
+                      QDateTime::currentDateTime());
+}
+
 void SimCamera::showDrive(bool forExport)
 {
     QDir(driveRoot()).removeRecursively();
@@ -197,7 +226,7 @@ void SimCamera::showDrive(bool forExport)
     if (forExport) {
         QFile tar(driveRoot() + QStringLiteral("/config.tar"));
         if (tar.open(QIODevice::WriteOnly))
-            tar.write("camera configuration of " + serialNumber.toUtf8() + '\n');
+            tar.write(configArchive());
     }
     setState(State::Drive);
     emitLater(2);

@@ -172,6 +172,9 @@ private:
     void announceVideoGone();
     bool unplugIfAt(UnplugAt step);
     QByteArray replyPayload(int command) const;
+    // The "config.tar" of the export drive: a tar archive of small
+    // configuration files made from the camera's identity and settings.
+    QByteArray configArchive() const;
 
     State m_state = State::Video;
     bool m_filesSeen = false;

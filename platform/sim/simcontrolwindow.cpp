@@ -8,11 +8,18 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace platform::sim
 {
+
+namespace
+{
+constexpr int kStatusLines = 4;
+}
 
 SimControlWindow::SimControlWindow(SimCamera *camera, QWidget *parent)
     : QWidget(parent, Qt::Window), m_camera(camera)
@@ -21,10 +28,25 @@ SimControlWindow::SimControlWindow(SimCamera *camera, QWidget *parent)
     setWindowTitle(tr("Simulated camera"));
     auto *layout = new QVBoxLayout(this);
 
+    // The status has a fixed number of lines and does not widen the window,
+    // so the controls below stay where they are whatever it says.
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("label_status"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_status->setFixedHeight(kStatusLines * m_status->fontMetrics().lineSpacing() +
+                             m_status->contentsMargins().top() +
+                             m_status->contentsMargins().bottom());
     layout->addWidget(m_status);
+
+    // Where a person can put a package on the drive by hand; empty without one.
+    m_drive = new QLineEdit(this);
+    m_drive->setObjectName(QStringLiteral("lineDrive"));
+    m_drive->setReadOnly(true);
+    m_drive->setPlaceholderText(tr("no drive"));
+    auto *driveRow = new QFormLayout;
+    driveRow->addRow(tr("Drive"), m_drive);
+    layout->addLayout(driveRow);
 
     auto *buttons = new QHBoxLayout;
     auto addButton = [&](const QString &name, const QString &text, auto action) {
@@ -89,23 +111,41 @@ void SimControlWindow::followWindow(QWidget *window)
 bool SimControlWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_followed && (!event || event->type() == QEvent::Show)) {
-        move(m_followed->frameGeometry().topRight() + QPoint(10, 0));
+        placeBeside();
         show();
     }
     return false;
 }
 
+void SimControlWindow::placeBeside()
+{
+    // Right of the followed window when the screen has room, else left of
+    // it, else at the screen's right edge over it: always on the screen.
+    constexpr int kGap = 10;
+    adjustSize();
+    const QRect followed = m_followed->frameGeometry();
+    const QScreen *screen = m_followed->screen();
+    const QRect area = screen ? screen->availableGeometry() : followed;
+    const int w = frameGeometry().width();
+    const int h = frameGeometry().height();
+    int x = followed.right() + 1 + kGap;
+    if (x + w > area.right() + 1)
+        x = followed.left() - kGap - w >= area.left() ? followed.left() - kGap - w
+                                                      : area.right() + 1 - w;
+    x = qMax(area.left(), x);
+    const int y = qBound(area.top(), followed.top(), qMax(area.top(), area.bottom() + 1 - h));
+    move(x, y);
+}
+
 void SimControlWindow::refresh()
 {
     static const char *const names[] = {"absent", "video", "drive", "installing"};
-    QString text =
-        tr("State: %1\nVersion: %2\nProgram: %3  Boot: %4\nSerial: %5")
-            .arg(QLatin1String(names[int(m_camera->state())]), m_camera->externalVersion,
-                 m_camera->programVersion, m_camera->bootVersion, m_camera->serialNumber);
-    // A person can put a package on the drive by hand.
-    if (m_camera->state() == SimCamera::State::Drive)
-        text += tr("\nDrive: %1").arg(m_camera->driveRoot());
-    m_status->setText(text);
+    m_status->setText(tr("State: %1\nVersion: %2\nProgram: %3  Boot: %4\nSerial: %5")
+                          .arg(QLatin1String(names[int(m_camera->state())]),
+                               m_camera->externalVersion, m_camera->programVersion,
+                               m_camera->bootVersion, m_camera->serialNumber));
+    m_drive->setText(m_camera->state() == SimCamera::State::Drive ? m_camera->driveRoot()
+                                                                  : QString());
 }
 
 } // namespace platform::sim

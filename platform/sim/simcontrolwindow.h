@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QLabel;
+class QLineEdit;
 
 namespace platform::sim
 {
@@ -26,9 +27,12 @@ protected:
 
 private:
     void refresh();
+    // Moves the window beside the followed one, inside the screen.
+    void placeBeside();
 
     SimCamera *m_camera;
     QLabel *m_status = nullptr;
+    QLineEdit *m_drive = nullptr;
     QPointer<QWidget> m_followed;
 };
 

@@ -224,10 +224,12 @@ Serial: %5</source>
 序列号：%5</translation>
     </message>
     <message>
-        <source>
-Drive: %1</source>
-        <translation>
-U盘：%1</translation>
+        <source>Drive</source>
+        <translation>U盘</translation>
+    </message>
+    <message>
+        <source>no drive</source>
+        <translation>无U盘</translation>
     </message>
 </context>
 <context>
@@ -375,6 +377,26 @@ U盘：%1</translation>
         <source>Device upgrade failed</source>
         <translation>设备升级失败</translation>
     </message>
+    <message>
+        <source>Unknown</source>
+        <translation>未知</translation>
+    </message>
+    <message>
+        <source>Upgrade in progress</source>
+        <translation>正在升级</translation>
+    </message>
+    <message>
+        <source>A firmware upgrade is in progress. Closing now may leave the camera unusable. Close anyway?</source>
+        <translation>固件升级正在进行。现在关闭可能导致摄像头无法使用。仍要关闭吗？</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Continue upgrade</source>
+        <translation>继续升级</translation>
+    </message>
 </context>
 <context>
     <name>UpgradeSequence</name>
@@ -397,6 +419,38 @@ U盘：%1</translation>
     <message>
         <source>Verifying</source>
         <translation>正在校验</translation>
+    </message>
+    <message>
+        <source>The file is not a firmware package (no Version entry, or not a zip).</source>
+        <translation>该文件不是固件升级包（缺少 Version 条目或不是 zip 文件）。</translation>
+    </message>
+    <message>
+        <source>The camera did not switch to upgrade mode. Reconnect it and try again.</source>
+        <translation>摄像头未切换到升级模式。请重新连接后再试。</translation>
+    </message>
+    <message>
+        <source>The camera&apos;s drive did not go away. Reconnect the camera and try again.</source>
+        <translation>摄像头的 U 盘未消失。请重新连接摄像头后再试。</translation>
+    </message>
+    <message>
+        <source>The camera did not come back. Reconnect it and try again.</source>
+        <translation>摄像头未能恢复连接。请重新连接后再试。</translation>
+    </message>
+    <message>
+        <source>The camera reports other versions than the package&apos;s.</source>
+        <translation>摄像头报告的版本与升级包不一致。</translation>
+    </message>
+    <message>
+        <source>The package could not be copied to the camera.</source>
+        <translation>无法将升级包复制到摄像头。</translation>
+    </message>
+    <message>
+        <source>The package could not be copied to the camera: %1</source>
+        <translation>无法将升级包复制到摄像头：%1</translation>
+    </message>
+    <message>
+        <source>The package could not be downloaded. Check the connection and try again.</source>
+        <translation>无法下载升级包。请检查网络连接后再试。</translation>
     </message>
 </context>
 </TS>

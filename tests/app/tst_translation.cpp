@@ -37,6 +37,38 @@ private slots:
         QVERIFY(eng.load(QStringLiteral(":/translator/lang_Eng.qm")));
         QVERIFY(chs.load(QStringLiteral(":/translator/lang_Chs.qm")));
     }
+
+    // Texts the user meets when an upgrade goes wrong: a source text that
+    // drifted from the code would show in English in the Chinese program.
+    void upgradeProblemsInChinese_data()
+    {
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("chinese");
+        QTest::newRow("close question")
+            << "Widget"
+            << "A firmware upgrade is in progress. Closing now may leave the camera unusable. "
+               "Close anyway?"
+            << QString::fromUtf8("固件升级正在进行。现在关闭可能导致摄像头无法使用。仍要关闭吗？");
+        QTest::newRow("unknown serial") << "Widget"
+                                        << "Unknown" << QString::fromUtf8("未知");
+        QTest::newRow("copy failed") << "UpgradeSequence"
+                                     << "The package could not be copied to the camera: %1"
+                                     << QString::fromUtf8("无法将升级包复制到摄像头：%1");
+        QTest::newRow("drive stayed")
+            << "UpgradeSequence"
+            << "The camera's drive did not go away. Reconnect the camera and try again."
+            << QString::fromUtf8("摄像头的 U 盘未消失。请重新连接摄像头后再试。");
+    }
+    void upgradeProblemsInChinese()
+    {
+        QFETCH(QString, context);
+        QFETCH(QString, source);
+        QFETCH(QString, chinese);
+        QTranslator chs;
+        QVERIFY(chs.load(QStringLiteral(":/translator/lang_Chs.qm")));
+        QCOMPARE(chs.translate(context.toUtf8().constData(), source.toUtf8().constData()), chinese);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTranslation)

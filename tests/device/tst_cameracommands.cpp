@@ -56,8 +56,12 @@ void TstCameraCommands::versionWithoutSerial()
     QCOMPARE(commands.loadVersionAndSerialNumber(), -1);
     QCOMPARE(commands.currentVersion(), QString("V9.9.9"));
     QCOMPARE(versions.size(), 1);
-    QCOMPARE(commands.serialNumber(), oldSerial);
-    QCOMPARE(serials.size(), 0);
+    // The old serial may be another camera's: it becomes unknown.
+    QVERIFY(!oldSerial.isEmpty());
+    QCOMPARE(commands.serialNumber(), QString());
+    QVERIFY(commands.serialUnknown());
+    QCOMPARE(serials.size(), 1);
+    QCOMPARE(serials[0][0].toString(), QString());
     QCOMPARE(log.criticals(), (QStringList{ksFail, ksFail, ksFail, "get serialNumber fail"}));
 
     // Without a version nothing changes.
@@ -66,6 +70,11 @@ void TstCameraCommands::versionWithoutSerial()
     QCOMPARE(commands.loadVersionAndSerialNumber(), -1);
     QCOMPARE(log.criticals().last(), QString("get external version fail"));
     QCOMPARE(versions.size(), 1);
+    QVERIFY(!commands.serialUnknown()); // no camera answered at all
+
+    sim.camera().faults.unansweredQueries.clear();
+    QCOMPARE(commands.loadVersionAndSerialNumber(), 0);
+    QVERIFY(!commands.serialUnknown());
 }
 
 void TstCameraCommands::textComesFromTheReplyOnly_data()

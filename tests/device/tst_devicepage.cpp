@@ -70,6 +70,18 @@ void TstDevicePage::followsTheCamera()
     QTRY_COMPARE(page->deviceMode, 1);
     QTRY_COMPARE(version->text(), QString("V1.3.0"));
     QVERIFY(check->isEnabled() && exportButton->isEnabled());
+    QCOMPARE(serial->text(), camera.serialNumber);
+
+    // A camera that gives no serial number is still shown as the camera.
+    camera.unplug();
+    QTRY_COMPARE(page->deviceMode, 0);
+    camera.faults.unansweredQueries = {0x81};
+    camera.plug();
+    QTRY_COMPARE(page->deviceMode, 1);
+    QVERIFY(info->isVisible());
+    QCOMPARE(name->text(), camera.description);
+    QCOMPARE(serial->text(), QString("Unknown"));
+    QVERIFY(check->isEnabled() && exportButton->isEnabled());
 }
 
 QTEST_MAIN(TstDevicePage)

@@ -57,7 +57,8 @@ void TstDiscovery::discoveryModes_data()
     QTest::newRow("same vendor, other product") << "otherProduct" << 1 << cameraPicture;
     QTest::newRow("unplugged") << "absent" << 0 << noDevicePicture;
     QTest::newRow("drive mode") << "drive" << 2 << noDevicePicture;
-    QTest::newRow("serial not answered") << "noSerial" << 0 << noDevicePicture;
+    // Still the camera, with an unknown serial.
+    QTest::newRow("serial not answered") << "noSerial" << 1 << cameraPicture;
 }
 
 void TstDiscovery::discoveryModes()
@@ -92,7 +93,8 @@ void TstDiscovery::discoveryModes()
         QCOMPARE(l.locator.deviceName, camera.description);
         QCOMPARE(l.locator.currentCamera.devicePath, camera.devicePath());
         QCOMPARE(l.commands.currentVersion(), camera.externalVersion);
-        QCOMPARE(l.commands.serialNumber(), camera.serialNumber);
+        QCOMPARE(l.commands.serialNumber(),
+                 scenario == "noSerial" ? QString() : camera.serialNumber);
         QCOMPARE(currentPid, QString("0017")); // from the table, not the device
     }
     if (mode == 2) {

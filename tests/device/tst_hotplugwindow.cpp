@@ -8,7 +8,10 @@
 #include "ui/qwindowbase.h"
 
 #include <QApplication>
+#include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -57,15 +60,39 @@ void TstHotplugWindow::controlWindowFollowsTheMainWindow()
         }
         QVERIFY(controls);
         QVERIFY(controls->isVisible());
+        // Beside the main window but on the screen, even when the screen has
+        // no room to its right.
+        const QRect screen = window.screen()->availableGeometry();
+        QVERIFY2(screen.contains(controls->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(controls->x())
+                                .arg(controls->y())
+                                .arg(controls->width())
+                                .arg(controls->height())));
+
+        // The controls stay in place whatever the status says.
+        const auto places = [controls] {
+            controls->layout()->activate();
+            QList<QRect> rects{QRect(QPoint(), controls->size())};
+            for (const char *name : {"btnPlug", "btnUnplug", "btnDrive", "checkNoDrive"})
+                rects << controls->findChild<QWidget *>(name)->geometry();
+            return rects;
+        };
+        const QList<QRect> before = places();
 
         QSignalSpy changes(&window, &QWindowBase::usbDeviceUpOrDown);
         SimCamera &camera = platform::sim::SimBackend::active()->camera();
         controls->findChild<QPushButton *>("btnUnplug")->click();
         QCOMPARE(camera.state(), SimCamera::State::Absent);
+        QCOMPARE(places(), before);
+        controls->findChild<QPushButton *>("btnDrive")->click();
+        QCOMPARE(camera.state(), SimCamera::State::Drive);
+        QCOMPARE(controls->findChild<QLineEdit *>("lineDrive")->text(), camera.driveRoot());
+        QCOMPARE(places(), before);
         controls->findChild<QPushButton *>("btnPlug")->click();
         QCOMPARE(camera.state(), SimCamera::State::Video);
-        QTRY_COMPARE(changes.size(), 4);
-        QVERIFY(changes.mid(2, 2).contains(QList<QVariant>{1, "2207", "0017"}));
+        QCOMPARE(places(), before);
+        QTRY_VERIFY(changes.contains(QList<QVariant>{1, "2207", "0017"}));
     }
     platform::setBackend(nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -257,7 +258,25 @@ void TstSimCamera::exportDriveHoldsConfig()
     QCOMPARE(device->openNode(3, &step), Ok);
     QCOMPARE(device->extensionSet(3, frameOf({0xAA, 0xBB, 0x02, 0x05, 0x00, 0xE9})), Ok);
     QTRY_COMPARE(sim.camera().state(), SimCamera::State::Drive);
-    QVERIFY(QFileInfo(sim.camera().driveRoot() + "/config.tar").size() > 0);
+    // A real tar archive: the system's tar lists it and reads its files.
+    const QString archive = sim.camera().driveRoot() + "/config.tar";
+    const auto tar = [&](const QStringList &arguments) {
+        QProcess process;
+        process.start(QStringLiteral("tar"), arguments + QStringList{"-f", archive});
+        const bool ran = process.waitForFinished(10000);
+        const QByteArray errors = process.readAllStandardError();
+        if (!ran || process.exitCode() != 0 || !errors.isEmpty())
+            qWarning() << "tar failed" << arguments << errors;
+        return ran && process.exitCode() == 0 && errors.isEmpty() ? process.readAllStandardOutput()
+                                                                  : QByteArray();
+    };
+    QCOMPARE(tar({"-t"}), QByteArray("config/device.ini\nconfig/image.ini\nconfig/switches.ini\n"
+                                     "config/audio.ini\n"));
+    const QByteArray identity = tar({"-xO", "config/device.ini"});
+    QVERIFY(identity.startsWith("[device]\n"));
+    QVERIFY(identity.contains("serial=" + sim.camera().serialNumber.toUtf8() + '\n'));
+    QVERIFY(identity.contains("program=" + sim.camera().programVersion.toUtf8() + '\n'));
+    QVERIFY(tar({"-xO", "config/image.ini"}).contains("powerline="));
     QTRY_COMPARE(sim.camera().state(), SimCamera::State::Video);
 }
 

@@ -18,6 +18,8 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <cmath>
+
 namespace
 {
 
@@ -29,16 +31,57 @@ template <typename T> T *child(QWidget *page, const char *name)
     return found;
 }
 
-// 10 pixels from the top, 25 high, at least 120 wide, centred, and wide
-// enough for its text.
-void checkBannerPlace(QLabel *banner, int pageWidth)
+// 10 pixels from the top, 25 high, at least 120 wide, wide enough for its
+// text, inside the page, and clear of the device name and version.
+void checkBannerPlace(Widget &page)
 {
+    QLabel *banner = page.resultBanner();
     const QRect place = banner->geometry();
     QCOMPARE(place.top(), 10);
     QCOMPARE(place.height(), 25);
     QVERIFY(place.width() >= 120);
     QVERIFY(place.width() >= banner->fontMetrics().horizontalAdvance(banner->text()));
-    QVERIFY(qAbs(place.left() + place.width() / 2 - pageWidth / 2) <= 1);
+    QVERIFY(page.rect().contains(place));
+    for (const char *name : {"label_dev_name", "label_version"}) {
+        auto *label = child<QLabel>(&page, name);
+        const QRect shown(label->mapTo(&page, QPoint(0, 0)), label->size());
+        QVERIFY2(!place.intersects(shown), name);
+        QLabel *reason = page.resultReason();
+        if (reason->isVisible())
+            QVERIFY2(!reason->geometry().intersects(shown), name);
+    }
+}
+
+double luminance(QColor c)
+{
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// The contrast between the label's background (its most frequent colour) and
+// its text (the drawn colour farthest from it), as the label is painted.
+double paintedContrast(QLabel *label)
+{
+    const QImage image = label->grab().toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it.value() > counts.value(background))
+            background = it.key();
+    const double lb = luminance(QColor(background));
+    double best = 1;
+    // Only the text's area: the border has the accent colour, not the text's.
+    for (int y = 3; y < image.height() - 3; ++y)
+        for (int x = 3; x < image.width() - 3; ++x) {
+            const double l = luminance(QColor(image.pixel(x, y)));
+            best = qMax(best, (qMax(l, lb) + 0.05) / (qMin(l, lb) + 0.05));
+        }
+    return best;
 }
 
 } // namespace
@@ -250,26 +293,52 @@ private slots:
 
     void bannerShowsVerdictAndHides()
     {
+        SimFixture sim; // a camera, so the name and version are on the page
         Widget page;
         page.resize(1000, 700);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        page.showResultBanner(false);
+        QCOMPARE(page.deviceMode, 1);
         QLabel *banner = page.resultBanner();
+        QLabel *reason = page.resultReason();
+        const QString why =
+            QStringLiteral("The camera did not come back. Reconnect it and try again.");
+        page.showResultBanner(false, why);
         QVERIFY(banner->isVisible());
         QCOMPARE(banner->text(), QStringLiteral("Device upgrade failed"));
         QVERIFY(banner->styleSheet().contains(QStringLiteral("rgb(254,236,236)")));
-        checkBannerPlace(banner, 1000);
+        QVERIFY(reason->isVisible());
+        QCOMPARE(reason->text(), why);
+        // The reason sits right under the verdict, all of its lines inside.
+        QCOMPARE(reason->geometry().top(), banner->geometry().bottom() + 1);
+        QVERIFY(reason->height() >= reason->heightForWidth(reason->width()));
+        checkBannerPlace(page);
+        // Readable: at least 4.5:1 as painted, for the verdict and the reason.
+        QVERIFY2(paintedContrast(banner) >= 4.5,
+                 qPrintable(QString::number(paintedContrast(banner))));
+        QVERIFY2(paintedContrast(reason) >= 4.5,
+                 qPrintable(QString::number(paintedContrast(reason))));
+
         page.showResultBanner(true);
         QCOMPARE(banner->text(), QStringLiteral("Device upgrade succeeded"));
         QVERIFY(banner->styleSheet().contains(QStringLiteral("rgb(242, 254, 235)")));
-        checkBannerPlace(banner, 1000);
+        QVERIFY(!reason->isVisible()); // a success has no reason
+        checkBannerPlace(page);
+        QVERIFY2(paintedContrast(banner) >= 4.5,
+                 qPrintable(QString::number(paintedContrast(banner))));
         QCOMPARE(page.bannerTimer()->interval(), 10000);
         QVERIFY(page.bannerTimer()->isActive());
+
+        // A narrow window keeps it on the page and off the name.
+        page.resize(640, 480);
+        page.showResultBanner(false, why);
+        checkBannerPlace(page);
+
         timescale::divisor() = 1000;
-        page.showResultBanner(true);
+        page.showResultBanner(false, why);
         timescale::divisor() = 1;
         QTRY_VERIFY(banner->isHidden());
+        QVERIFY(reason->isHidden());
     }
 
     void clearButtonEmptiesHistory()

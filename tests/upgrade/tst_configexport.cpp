@@ -70,7 +70,7 @@ private slots:
             QCOMPARE(exporter->exportConfiguration(m_camera->serialNumber, path), 0);
             QCOMPARE(path, expected);
             QCOMPARE(readFile(path), readFile(m_camera->driveRoot() + "/config.tar"));
-            QVERIFY(readFile(path).startsWith("camera configuration of"));
+            QVERIFY(readFile(path).startsWith("config/device.ini"));
         }
         QCOMPARE(int(m_camera->writtenFrames.last()[3]), 0x05);
         QCOMPARE(int(m_camera->writtenFrames.last()[4]), 0x00);

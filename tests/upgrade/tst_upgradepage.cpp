@@ -217,9 +217,30 @@ private slots:
         upgradeWith(bad);
         QCOMPARE(camera().writtenFrames.size(), frames);
         QCOMPARE(m_page->resultBanner()->text(), QStringLiteral("Device upgrade failed"));
+        // Under it, why: something the user can act on.
+        QVERIFY(m_page->resultReason()->isVisible());
+        QCOMPARE(
+            m_page->resultReason()->text(),
+            QStringLiteral("The file is not a firmware package (no Version entry, or not a zip)."));
         QCOMPARE(m_page->upgradeHistory().size(), 1);
         QCOMPARE(m_page->upgradeHistory().first().nStatus, 1);
         QVERIFY(!m_page->overlayLabel()->isVisible());
+    }
+
+    // A failed copy shows the system's reason under the verdict.
+    void copyFailureShowsTheSystemsReason()
+    {
+        connect(&camera(), &SimCamera::stateChanged, this, [this](SimCamera::State state) {
+            if (state == SimCamera::State::Drive)
+                QDir(camera().driveRoot()).mkdir(QStringLiteral("output.zip"));
+        });
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^copy package fail"));
+        upgradeWith(m_good);
+        QCOMPARE(m_page->resultBanner()->text(), QStringLiteral("Device upgrade failed"));
+        const QString reason = m_page->resultReason()->text();
+        QVERIFY2(reason.startsWith("The package could not be copied to the camera: ") &&
+                     reason.size() > 50,
+                 qPrintable(reason));
     }
 
     // The second verdict replaces the text and restarts the 10 s.
@@ -294,7 +315,7 @@ private slots:
         const QString path = text.mid(QStringLiteral("Export Succeed, File Path:").size());
         QVERIFY(path.startsWith(m_dir.path()));
         QVERIFY(QFileInfo(path).fileName().startsWith(camera().serialNumber.right(8) + "_"));
-        QVERIFY(readFile(path).startsWith("camera configuration of"));
+        QVERIFY(readFile(path).startsWith("config/device.ini"));
 
         // Not answering: the drive never shows.
         camera().returnToVideo();
@@ -309,31 +330,55 @@ private slots:
         QCOMPARE(hidden.size(), 2);
     }
 
-    // The window goes while the sequence waits for the drive to go: nothing
-    // crashes, no verdict is recorded, and the sequence cleans up after itself.
+    // Closing the window during an upgrade asks first. "Continue upgrade"
+    // keeps the window and the upgrade; "Close" records the attempt as failed
+    // and the window goes while the sequence waits for the drive to go:
+    // nothing crashes, the sequence gives no verdict of its own and cleans up.
     void windowClosedDuringWait()
     {
         camera().faults.driveNeverGoes = true;
         int scansAtClose = -1;
-        const auto closer = connect(&camera(), &SimCamera::stateChanged, this,
-                                    [this, &scansAtClose](SimCamera::State state) {
-                                        if (state != SimCamera::State::Drive)
-                                            return;
-                                        QTimer::singleShot(100, this, [this, &scansAtClose] {
-                                            scansAtClose = camera().volumeScans;
-                                            m_window->close();
-                                            m_window.reset();
-                                        });
-                                    });
+        QString question;
+        bool closedAtFirst = true;
+        const auto closer = connect(
+            &camera(), &SimCamera::stateChanged, this,
+            [this, &scansAtClose, &question, &closedAtFirst](SimCamera::State state) {
+                if (state != SimCamera::State::Drive)
+                    return;
+                QTimer::singleShot(100, this, [this, &scansAtClose, &question, &closedAtFirst] {
+                    answerBox(QMessageBox::No, nullptr, &question);
+                    closedAtFirst = m_window->close();
+                    QVERIFY(m_window->isVisible());
+                    QVERIFY(m_page->overlayLabel()->isVisible()); // still upgrading
+                    QVERIFY(!QFile::exists(UpgradeHistory::defaultPath()));
+
+                    scansAtClose = camera().volumeScans;
+                    QTest::ignoreMessage(QtCriticalMsg, "window closed during upgrade");
+                    answerBox(QMessageBox::Yes);
+                    QVERIFY(m_window->close());
+                    m_window.reset();
+                });
+            });
         QPointer<Widget> page = m_page;
+        const QString before = camera().externalVersion;
         page->startUpgrade(m_good);
         disconnect(closer);
+        QVERIFY(!closedAtFirst);
+        QCOMPARE(question,
+                 QStringLiteral("A firmware upgrade is in progress. Closing now may leave "
+                                "the camera unusable. Close anyway?"));
         QVERIFY(page.isNull());
         // The wait ended with the window: not one more look at the drives
         // (a wait that went on regardless would look 180 times).
         QVERIFY(scansAtClose > 0);
         QCOMPARE(camera().volumeScans, scansAtClose);
-        QVERIFY(!QFile::exists(UpgradeHistory::defaultPath()));
+        // The interrupted attempt is in the history file, as a failure.
+        const QList<CDeviceUpgradeBean> records =
+            UpgradeHistory(UpgradeHistory::defaultPath()).load();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().nStatus, 1);
+        QCOMPARE(records.first().strCurVersion, before);
+        QCOMPARE(records.first().strNewVersion, m_good);
         QTest::qWait(50); // the sequence's own deletion
     }
 
@@ -377,6 +422,14 @@ private slots:
         QVERIFY2(system.contains("camera: " + camera().description), qPrintable(system));
         QVERIFY(system.contains("serial number: " + camera().serialNumber));
         QVERIFY(system.contains("cloud check: "));
+    }
+
+    // Outside an upgrade the window closes without a question.
+    void windowClosesAtOnceWhenIdle()
+    {
+        QVERIFY(m_window->close());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(!QFile::exists(UpgradeHistory::defaultPath()));
     }
 };
 

@@ -27,6 +27,10 @@ class TestUpgradeSequence : public QObject
     SimCamera *m_camera = nullptr;
     std::unique_ptr<QObject> m_host;
 
+    // Why the last sequence run by runSequence failed, and the system's reason.
+    UpgradeSequence::Failure m_failure = UpgradeSequence::NoFailure;
+    QString m_failureDetail;
+
     // Runs a sequence on the current camera; returns its outcome and fills
     // the verdicts given and steps shown.
     UpgradeSequence::Outcome runSequence(const QString &package, QList<bool> &verdicts,
@@ -36,6 +40,8 @@ class TestUpgradeSequence : public QObject
         connect(sequence, &UpgradeSequence::verdict, [&](bool ok) { verdicts << ok; });
         connect(sequence, &UpgradeSequence::stepChanged, [&](Step step) { steps << step; });
         const UpgradeSequence::Outcome outcome = sequence->run(package);
+        m_failure = sequence->failure();
+        m_failureDetail = sequence->failureDetail();
         delete sequence;
         return outcome;
     }
@@ -69,6 +75,7 @@ private slots:
         QTest::ignoreMessage(QtInfoMsg, "upgrade success");
         QCOMPARE(runSequence(m_goodPackage, verdicts, steps), UpgradeSequence::Finished);
         QCOMPARE(verdicts, QList<bool>{true});
+        QCOMPARE(m_failure, UpgradeSequence::NoFailure);
         QCOMPARE(steps, (QList<Step>{Step::SwitchingMode, Step::CopyingPackage, Step::Installing,
                                      Step::WaitingForCamera, Step::Verifying}));
         QCOMPARE(m_sim->framesFor(0x03), 1);
@@ -98,6 +105,7 @@ private slots:
         QTest::ignoreMessage(QtCriticalMsg, "load SystemVersion fail");
         QCOMPARE(runSequence(bad, verdicts, steps), UpgradeSequence::PackageRejected);
         QCOMPARE(verdicts, QList<bool>{false});
+        QCOMPARE(m_failure, UpgradeSequence::PackageInvalid);
         QVERIFY(steps.isEmpty());
         QCOMPARE(m_camera->writtenFrames.size(), framesBefore);
         QCOMPARE(m_camera->state(), SimCamera::State::Video);
@@ -108,20 +116,24 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("installs");
+        QTest::addColumn<UpgradeSequence::Failure>("failure");
         QTest::newRow("no drive") << "noDrive"
-                                  << "upan up timeout" << 0;
+                                  << "upan up timeout" << 0 << UpgradeSequence::NoDrive;
         QTest::newRow("drive stays") << "driveNeverGoes"
-                                     << "upan down timeout" << 0;
-        QTest::newRow("camera does not return") << "neverReturns"
-                                                << "uvc device up timeout" << 1;
-        QTest::newRow("other versions installed") << "otherVersions"
-                                                  << "checkVersion() != 0" << 1;
+                                     << "upan down timeout" << 0 << UpgradeSequence::DriveStayed;
+        QTest::newRow("camera does not return")
+            << "neverReturns"
+            << "uvc device up timeout" << 1 << UpgradeSequence::CameraNotBack;
+        QTest::newRow("other versions installed")
+            << "otherVersions"
+            << "checkVersion() != 0" << 1 << UpgradeSequence::OtherVersions;
     }
     void failures()
     {
         QFETCH(QString, fault);
         QFETCH(QString, message);
         QFETCH(int, installs);
+        QFETCH(UpgradeSequence::Failure, failure);
         SimCamera::Faults &faults = m_camera->faults;
         faults.noDrive = fault == "noDrive";
         faults.driveNeverGoes = fault == "driveNeverGoes";
@@ -135,6 +147,8 @@ private slots:
         QList<Step> steps;
         QCOMPARE(runSequence(m_goodPackage, verdicts, steps), UpgradeSequence::Finished);
         QCOMPARE(verdicts, QList<bool>{false});
+        QCOMPARE(m_failure, failure);
+        QVERIFY(!UpgradeSequence::failureText(failure).isEmpty());
         QCOMPARE(m_camera->installs, installs);
     }
 
@@ -158,6 +172,10 @@ private slots:
         disconnect(seen);
         QCOMPARE(verdicts, QList<bool>{false});
         QCOMPARE(steps.last(), Step::CopyingPackage);
+        // The user learns the system's reason (here: the name is taken by a folder).
+        QCOMPARE(m_failure, UpgradeSequence::CopyFailed);
+        QVERIFY(!m_failureDetail.isEmpty());
+        QVERIFY(UpgradeSequence::failureText(m_failure, m_failureDetail).endsWith(m_failureDetail));
         // Found the drive with one more look, then none: the wait for the
         // drive to go (180 looks) never started.
         QCOMPARE(m_camera->volumeScans, scansAtCopy + 1);
