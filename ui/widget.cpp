@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
 #include <QMovie>
 #include <QResizeEvent>
 #include <QWebEngineView>
@@ -323,6 +324,9 @@ void Widget::on_showLabeTimer_out()
 void Widget::addUpgradeRecord(const CDeviceUpgradeBean &record)
 {
     m_history.prepend(record);
+    // The table shows what the file keeps: the newest records of its ring.
+    while (m_history.size() > UpgradeHistory::kRingSize)
+        m_history.removeLast();
     m_historyModel->refresh();
     appendUpgradeHistory(record);
 }
@@ -335,7 +339,18 @@ void Widget::loadUpgradeHistory()
 
 void Widget::appendUpgradeHistory(const CDeviceUpgradeBean &record)
 {
-    UpgradeHistory(UpgradeHistory::defaultPath()).append(record);
+    const UpgradeHistory history(UpgradeHistory::defaultPath());
+    if (history.append(record) || m_historyUnsavedShown)
+        return;
+    // Said once per run; the verdicts stay in the table until the program ends.
+    m_historyUnsavedShown = true;
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Error"),
+                                tr("The upgrade history cannot be saved to %1.")
+                                    .arg(QDir::toNativeSeparators(UpgradeHistory::defaultPath())),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("historyUnsavedBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void Widget::on_btnClear_clicked()

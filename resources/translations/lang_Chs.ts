@@ -308,6 +308,10 @@ U盘：%1</translation>
         <translation>导出失败</translation>
     </message>
     <message>
+        <source>The upgrade history cannot be saved to %1.</source>
+        <translation>升级记录无法保存到 %1。</translation>
+    </message>
+    <message>
         <source>Version</source>
         <translation>版本</translation>
     </message>
