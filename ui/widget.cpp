@@ -191,6 +191,7 @@ void Widget::showDiscovery(int mode)
 
 void Widget::updateDeviceArea()
 {
+    const quint64 refresh = ++m_deviceAreaRefreshes;
     if (deviceMode == 1) {
         ui->label_dev_name->setText(m_devName);
         ui->label_version->setText(m_curVersion);
@@ -208,6 +209,10 @@ void Widget::updateDeviceArea()
             ui->widget_dev_info->hide();
         }
         QCoreApplication::processEvents();
+        // A discovery run from a notification meanwhile has shown its own
+        // result, which is newer than this one.
+        if (refresh != m_deviceAreaRefreshes)
+            return;
         m_devPicPath = kNoDevicePicture;
     }
     loadDevicePicture(m_devPicPath);

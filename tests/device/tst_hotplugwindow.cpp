@@ -63,9 +63,13 @@ void TstHotplugWindow::controlWindowFollowsTheMainWindow()
         controls->findChild<QPushButton *>("btnUnplug")->click();
         QCOMPARE(camera.state(), SimCamera::State::Absent);
         controls->findChild<QPushButton *>("btnPlug")->click();
-        QCOMPARE(camera.state(), SimCamera::State::Video);
-        QTRY_COMPARE(changes.size(), 4);
-        QVERIFY(changes.mid(2, 2).contains(QList<QVariant>{1, "2207", "0017"}));
+        // Announced before it is listed, and once more after. Discoveries
+        // nest, so the spy sees them in no fixed order.
+        QTRY_COMPARE(camera.state(), SimCamera::State::Video);
+        QTRY_COMPARE(changes.size(), 5);
+        QCOMPARE(changes.count(QList<QVariant>{0, "2207", "0017"}), 1);
+        QCOMPARE(changes.count(QList<QVariant>{1, "2207", "0017"}), 1);
+        QCOMPARE(changes.count(QList<QVariant>{2, "", ""}), 3);
     }
     platform::setBackend(nullptr);
 }

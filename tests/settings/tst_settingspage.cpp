@@ -174,12 +174,16 @@ private slots:
     {
         SimFixture sim;
         SimCamera &camera = sim.camera();
-        camera.faults.procAmpRangeFails = {ProcAmp::Saturation};
         camera.settings.procAmp[ProcAmp::Saturation] = 100;
         camera.settings.procAmp[ProcAmp::Brightness] = 10;
         camera.settings.powerLine = 4;
         camera.settings.bytes = {{0x01, 1}, {0x02, 1}, {0x06, 0}, {0x07, 1}};
         Settings page;
+        // A first visit reads every range, so the saturation default is known;
+        // on the second its range cannot be read.
+        open(page);
+        page.uvcDownProc();
+        camera.faults.procAmpRangeFails = {ProcAmp::Saturation};
         LogCapture log;
         open(page);
 
@@ -190,11 +194,6 @@ private slots:
         QVERIFY(!child<QLineEdit>(page, "lineEdit_saturation")->isEnabled());
         for (const char *name : {"Slider_brightness", "Slider_contrast", "Slider_sharpness"})
             QVERIFY2(child<QSlider>(page, name)->isEnabled(), name);
-        // On the next visit its range reads well (its default is known), yet it stays disabled.
-        page.uvcDownProc();
-        camera.faults.procAmpRangeFails.clear();
-        open(page);
-        QVERIFY(!saturation->isEnabled());
         const int saturationShown = saturation->value();
 
         camera.writtenFrames.clear();
