@@ -62,7 +62,13 @@ void writeLine(QtMsgType type, const QMessageLogContext &context, const QString 
     if (existing + fixedLength + text.size() > kRotateBytes) {
         if (QFile::exists(old))
             QFile::remove(old);
-        QFile::rename(current, old);
+        if (!QFile::rename(current, old)) {
+            // The file may not grow past its cap: while it cannot be rotated,
+            // lines go to standard error only.
+            const QByteArray line = (stamp + tag + origin + text).toLocal8Bit();
+            std::fprintf(stderr, "%s\n", line.constData());
+            return;
+        }
     }
 
     QFile file(current);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "upgrade/safefilename.h"
+
 #include <QSslConfiguration>
 #include <QString>
 #include <QtGlobal>
@@ -22,9 +24,8 @@ QString baseUrl();
 // unless the build turned verification off.
 QSslConfiguration sslConfiguration();
 
-// A file name for the download folder made from network-supplied text: the
-// text itself when it is a plain name, otherwise a stable replacement that
-// cannot leave the folder.
-QString safeFileName(const QString &name);
+// A file name for the download folder made from network-supplied text; the
+// rule is shared with names that come from the camera.
+using filenames::safeFileName;
 
 } // namespace cloudnet

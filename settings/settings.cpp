@@ -43,6 +43,23 @@ Settings::~Settings()
 
 void Settings::settingsInit(const QCameraInfo &cameraInfo, int vid, int pid)
 {
+    // Every visit starts fresh: a control disabled because an earlier visit
+    // could not read it is offered again, and disabled again only if this
+    // visit's read fails too.
+    for (const SliderRow &row : kSliderRows) {
+        (ui->*row.slider)->setEnabled(true);
+        (ui->*row.field)->setEnabled(true);
+    }
+    const std::initializer_list<QWidget *> otherControls = {ui->comboBox_powerLineFrequency,
+                                                            ui->comboBox_mirror,
+                                                            ui->comboBox_light,
+                                                            ui->comboBox_light_mode,
+                                                            ui->checkBox_h264_capability,
+                                                            ui->Slider_volume,
+                                                            ui->lineEdit_volume};
+    for (QWidget *control : otherControls)
+        control->setEnabled(true);
+
     startPreview(cameraInfo);
 
     m_vid = vid;

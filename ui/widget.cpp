@@ -213,6 +213,7 @@ void Widget::showDiscovery(int mode)
 
 void Widget::updateDeviceArea()
 {
+    const quint64 refresh = ++m_deviceAreaRefreshes;
     if (deviceMode == 1) {
         ui->label_dev_name->setText(m_devName);
         ui->label_version->setText(m_curVersion);
@@ -230,6 +231,10 @@ void Widget::updateDeviceArea()
             ui->widget_dev_info->hide();
         }
         QCoreApplication::processEvents();
+        // A discovery run from a notification meanwhile has shown its own
+        // result, which is newer than this one.
+        if (refresh != m_deviceAreaRefreshes)
+            return;
         m_devPicPath = kNoDevicePicture;
     }
     loadDevicePicture(m_devPicPath);
@@ -405,6 +410,9 @@ void Widget::on_showLabeTimer_out()
 void Widget::addUpgradeRecord(const CDeviceUpgradeBean &record)
 {
     m_history.prepend(record);
+    // The table shows what the file keeps: the newest records of its ring.
+    while (m_history.size() > UpgradeHistory::kRingSize)
+        m_history.removeLast();
     m_historyModel->refresh();
     appendUpgradeHistory(record);
 }
@@ -417,7 +425,18 @@ void Widget::loadUpgradeHistory()
 
 void Widget::appendUpgradeHistory(const CDeviceUpgradeBean &record)
 {
-    UpgradeHistory(UpgradeHistory::defaultPath()).append(record);
+    const UpgradeHistory history(UpgradeHistory::defaultPath());
+    if (history.append(record) || m_historyUnsavedShown)
+        return;
+    // Said once per run; the verdicts stay in the table until the program ends.
+    m_historyUnsavedShown = true;
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Error"),
+                                tr("The upgrade history cannot be saved to %1.")
+                                    .arg(QDir::toNativeSeparators(UpgradeHistory::defaultPath())),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("historyUnsavedBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void Widget::on_btnClear_clicked()

@@ -188,6 +188,8 @@ private:
     QTimer *m_bannerTimer = nullptr;
     CUpdateModelEx *m_historyModel = nullptr;
     QList<CDeviceUpgradeBean> m_history;
+    bool m_historyUnsavedShown = false;
+    quint64 m_deviceAreaRefreshes = 0;
     COnlineUpgrade *m_pOnlineUpgrade = nullptr;
     COnlineUpgradeForm *m_pOnlineForm = nullptr;
     bool m_onlineUpgrade = false;

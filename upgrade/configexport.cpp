@@ -1,5 +1,6 @@
 #include "upgrade/configexport.h"
 
+#include "upgrade/safefilename.h"
 #include "upgrade/upgradedevice.h"
 
 #include <QDir>
@@ -20,8 +21,11 @@ QString ConfigExport::downloadFolder() const
 
 QString ConfigExport::exportFileName(const QString &serialNumber, const QDateTime &when)
 {
-    return serialNumber.right(8) + QLatin1Char('_') +
-           when.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".tar");
+    // The serial number comes from the camera: a name that is not a plain
+    // file name is replaced, so the archive always lands in the folder.
+    return filenames::safeFileName(serialNumber.right(8) + QLatin1Char('_') +
+                                   when.toString(QStringLiteral("yyyyMMddhhmmss"))) +
+           QStringLiteral(".tar");
 }
 
 int ConfigExport::exportConfiguration(const QString &serialNumber, QString &path)

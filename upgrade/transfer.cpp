@@ -63,7 +63,7 @@ qint64 copyInKernel(QFile &source, QFile &output, qint64 length)
 }
 
 // Copies the package block by block, reporting the percentage done. Deletes
-// an old copy first.
+// an old copy first; a copy that does not complete is removed again.
 PackageTransfer::Result copyPackage(const QString &packagePath, const QString &target,
                                     const std::function<void(int)> &progress,
                                     const std::atomic_bool *cancel, QString &error)
@@ -83,13 +83,18 @@ PackageTransfer::Result copyPackage(const QString &packagePath, const QString &t
         error = output.errorString();
         return PackageTransfer::CopyFailed;
     }
+    // A partial package on the drive is never left for the camera to act on.
+    auto discard = [&output](PackageTransfer::Result result) {
+        output.remove();
+        return result;
+    };
     const qint64 size = source.size();
     std::vector<char> block;
     bool kernelCopy = true;
     int reported = -1;
     for (qint64 done = 0; done < size;) {
         if (cancel && *cancel)
-            return PackageTransfer::Cancelled;
+            return discard(PackageTransfer::Cancelled);
         qint64 n = kernelCopy ? copyInKernel(source, output, kBlockSize) : -1;
         if (n < 0) {
             // Not offered between these files: copy through a buffer.
@@ -99,13 +104,13 @@ PackageTransfer::Result copyPackage(const QString &packagePath, const QString &t
             if (n > 0 && output.write(block.data(), n) != n) {
                 qCritical() << "copy package fail:" << output.errorString();
                 error = output.errorString();
-                return PackageTransfer::CopyFailed;
+                return discard(PackageTransfer::CopyFailed);
             }
         }
         if (n <= 0) {
             qCritical() << "copy package fail: read" << done << "of" << size;
             error = source.errorString();
-            return PackageTransfer::CopyFailed;
+            return discard(PackageTransfer::CopyFailed);
         }
         done += n;
         const int percent = int(done * 100 / size);
@@ -116,7 +121,7 @@ PackageTransfer::Result copyPackage(const QString &packagePath, const QString &t
     if (output.error() != QFileDevice::NoError) {
         qCritical() << "copy package fail:" << output.errorString();
         error = output.errorString();
-        return PackageTransfer::CopyFailed;
+        return discard(PackageTransfer::CopyFailed);
     }
     if (progress && reported != 100)
         progress(100);
@@ -151,11 +156,14 @@ PackageTransfer::Result PackageTransfer::transferNow(const QString &packagePath,
     hasher->wait();
     if (copied != Ok)
         return failWith(copied);
-    if (cancel && *cancel)
+    if (cancel && *cancel) {
+        QFile::remove(target);
         return Cancelled;
+    }
     if (digest.isEmpty()) {
         // The package changed under the copy, or could no longer be read.
         qCritical() << "copy package fail: cannot hash" << packagePath;
+        QFile::remove(target);
         return failWith(CopyFailed);
     }
 
@@ -163,13 +171,17 @@ PackageTransfer::Result PackageTransfer::transferNow(const QString &packagePath,
         driveRoot + QLatin1Char('/') + QLatin1String(firmwarepackage::kChecksumName);
     if (!firmwarepackage::writeChecksumFile(checksum, digest)) {
         qCritical() << "write MD5.txt fail" << checksum;
+        // Neither a package without its digest nor a short digest file stays
+        // on the drive (a full drive leaves a 0-byte MD5.txt).
+        QFile::remove(checksum);
+        QFile::remove(target);
         return failWith(ChecksumFailed);
     }
     // The camera takes the drive back once it has seen the files: they must
     // be on its device by then, not in this computer's cache.
     if (platform::backend().storage().flushVolume(driveRoot) != platform::Ok) {
         qCritical() << "copy package fail: cannot flush" << driveRoot;
-        return CopyFailed;
+        return failWith(CopyFailed);
     }
     return Ok;
 }

@@ -138,9 +138,21 @@ void SimCamera::plug()
     removeDrive();
     if (m_state == State::Video)
         return;
-    setState(State::Video);
+    if (!notifyBeforeListed) {
+        setState(State::Video);
+        emitLater(2);
+        emitLater(1, vid, pid);
+        return;
+    }
     emitLater(2);
     emitLater(1, vid, pid);
+    const quint64 generation = m_generation;
+    QTimer::singleShot(timescale::ms(delays.listMs), this, [this, generation] {
+        if (generation != m_generation)
+            return;
+        setState(State::Video);
+        emitLater(2);
+    });
 }
 
 void SimCamera::unplug()

@@ -60,6 +60,7 @@ public:
         int returnMs = 2000;      // after the drive has gone
         int exportHoldMs = 20000; // the export drive stays this long
         int watchMs = 200;        // how often the drive is looked at
+        int listMs = 300;         // plugged in: notified, then listed after this
     };
 
     struct Faults {
@@ -120,6 +121,10 @@ public:
     QString driveParentId() const;
 
     Delays delays;
+    // Like real systems, a plug-in is announced before the camera is listed
+    // (device nodes changed, capture interface arrived), and again once it
+    // is listed. Off: listed first, then announced.
+    bool notifyBeforeListed = true;
     Faults faults;
     Settings settings;
     QVector<OtherVolume> otherVolumes;
@@ -145,7 +150,7 @@ public:
     int installs = 0; // finished installs, good or bad
 
     // Hand controls (also used by tests).
-    void plug();                     // back as a capture device
+    void plug();                     // back as a capture device (see notifyBeforeListed)
     void unplug();                   // gone in every form
     void enterDrive(bool forExport); // as if 0x03 / 0x05 had been sent, without delay
     void returnToVideo();            // leave the drive form at once

@@ -326,6 +326,10 @@ Serial: %5</source>
         <translation>导出失败</translation>
     </message>
     <message>
+        <source>The upgrade history cannot be saved to %1.</source>
+        <translation>升级记录无法保存到 %1。</translation>
+    </message>
+    <message>
         <source>Version</source>
         <translation>版本</translation>
     </message>

@@ -7,7 +7,11 @@
 #include <QThread>
 #include <QtTest>
 
-namespace {
+#include <cstdio>
+#include <unistd.h>
+
+namespace
+{
 
 QByteArray readAll(const QString &name)
 {
@@ -61,14 +65,18 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("debug") << int(QtDebugMsg) << QByteArray(".\\widget.cpp") << 7
                                << QByteArray("[D][.\\widget.cpp-7]hello");
-        QTest::newRow("info") << int(QtInfoMsg) << QByteArray("a.cpp") << 1 << QByteArray("[I][a.cpp-1]hello");
+        QTest::newRow("info") << int(QtInfoMsg) << QByteArray("a.cpp") << 1
+                              << QByteArray("[I][a.cpp-1]hello");
         QTest::newRow("warning") << int(QtWarningMsg) << QByteArray("a.cpp") << 22
                                  << QByteArray("[W][a.cpp-22]hello");
         QTest::newRow("critical") << int(QtCriticalMsg) << QByteArray(".\\settings.cpp") << 912
                                   << QByteArray("[C][.\\settings.cpp-912]hello");
-        QTest::newRow("fatal") << int(QtFatalMsg) << QByteArray("a.cpp") << 3 << QByteArray("[F][a.cpp-3]hello");
-        QTest::newRow("unknown type") << 77 << QByteArray("a.cpp") << 3 << QByteArray("[D][a.cpp-3]hello");
-        QTest::newRow("no context") << int(QtCriticalMsg) << QByteArray() << 0 << QByteArray("[C][-0]hello");
+        QTest::newRow("fatal") << int(QtFatalMsg) << QByteArray("a.cpp") << 3
+                               << QByteArray("[F][a.cpp-3]hello");
+        QTest::newRow("unknown type")
+            << 77 << QByteArray("a.cpp") << 3 << QByteArray("[D][a.cpp-3]hello");
+        QTest::newRow("no context")
+            << int(QtCriticalMsg) << QByteArray() << 0 << QByteArray("[C][-0]hello");
     }
 
     void lineFormat()
@@ -77,11 +85,13 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(int, line);
         QFETCH(QByteArray, expected);
-        const QMessageLogContext context(file.isEmpty() ? nullptr : file.constData(), line, nullptr, nullptr);
+        const QMessageLogContext context(file.isEmpty() ? nullptr : file.constData(), line, nullptr,
+                                         nullptr);
         logfile::messageHandler(QtMsgType(type), context, QStringLiteral("hello"));
 
         const QByteArray written = readAll(QStringLiteral("log.txt"));
-        const QRegularExpression stamp(QStringLiteral("^\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}"));
+        const QRegularExpression stamp(
+            QStringLiteral("^\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}"));
         QVERIFY2(stamp.match(QString::fromLatin1(written)).hasMatch(), written.constData());
         QCOMPARE(written.mid(21), expected + "\r\n");
     }
@@ -89,12 +99,17 @@ private slots:
     void messagesAppendOneLineEach()
     {
         log(QtInfoMsg, "a.cpp", 1, QStringLiteral("one"));
+        const int line = __LINE__ + 1;
         qCritical() << "two" << QStringLiteral("three") << 4; // through the installed handler
         log(QtWarningMsg, "a.cpp", 3, QStringLiteral("four"));
         const QList<QByteArray> lines = readAll(QStringLiteral("log.txt")).split('\n');
         QCOMPARE(lines.size(), 4); // three lines and the empty rest after the last line end
         QVERIFY(lines[0].endsWith("]one\r"));
-        QVERIFY(lines[1].contains("[C][")); // the source file of this test and its line
+        // The origin names this file relative to the source tree, not the build machine's path.
+        QCOMPARE(lines[1].mid(21, 3), QByteArray("[C]"));
+        QVERIFY2(lines[1].mid(24).startsWith("[tests/app/tst_logfile.cpp-" +
+                                             QByteArray::number(line) + "]"),
+                 lines[1].constData());
         QVERIFY(lines[1].endsWith("two \"three\" 4\r"));
         QVERIFY(lines[2].endsWith("]four\r"));
         QVERIFY(lines[3].isEmpty());
@@ -131,6 +146,38 @@ private slots:
         }
     }
 
+    // log_old.txt cannot be replaced (a folder stands in its way): the full
+    // log.txt stays at its size and the line goes to standard error instead.
+    void failedRotationStopsFileGrowth()
+    {
+        const qint64 start = logfile::kRotateBytes - 10;
+        makeFile(QStringLiteral("log.txt"), start);
+        QVERIFY(QDir().mkpath(QStringLiteral("log_old.txt/keep")));
+
+        QTemporaryFile captured;
+        QVERIFY(captured.open());
+        std::fflush(stderr);
+        const int saved = ::dup(STDERR_FILENO);
+        ::dup2(captured.handle(), STDERR_FILENO);
+        log(QtWarningMsg, "r.cpp", 9, QStringLiteral("rotation blocked"));
+        log(QtWarningMsg, "r.cpp", 10, QStringLiteral("still blocked"));
+        std::fflush(stderr);
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+
+        QCOMPARE(QFileInfo(QStringLiteral("log.txt")).size(), start);
+        QVERIFY(QFileInfo(QStringLiteral("log_old.txt")).isDir());
+        const QByteArray err = readAll(captured.fileName());
+        QVERIFY2(err.contains("[W][r.cpp-9]rotation blocked\n"), err.constData());
+        QVERIFY(err.contains("[W][r.cpp-10]still blocked\n"));
+
+        // Once the obstacle is gone, rotation works again.
+        QVERIFY(QDir(QStringLiteral("log_old.txt")).removeRecursively());
+        log(QtWarningMsg, "r.cpp", 11, QStringLiteral("rotated"));
+        QCOMPARE(QFileInfo(QStringLiteral("log_old.txt")).size(), start);
+        QVERIFY(readAll(QStringLiteral("log.txt")).endsWith("]rotated\r\n"));
+    }
+
     void longMessageIsCutToTheLineCap()
     {
         const QString message(int(logfile::kMaxLineChars) + 1000, QLatin1Char('x'));
@@ -149,7 +196,9 @@ private slots:
         for (int t = 0; t < kThreads; ++t) {
             threads << QThread::create([t] {
                 for (int i = 0; i < kPerThread; ++i)
-                    log(QtInfoMsg, "t.cpp", t, QStringLiteral("thread %1 message %2 ").arg(t).arg(i) + QString(200, QLatin1Char('z')));
+                    log(QtInfoMsg, "t.cpp", t,
+                        QStringLiteral("thread %1 message %2 ").arg(t).arg(i) +
+                            QString(200, QLatin1Char('z')));
             });
             threads.last()->start();
         }
@@ -159,8 +208,9 @@ private slots:
         }
         const QList<QByteArray> lines = readAll(QStringLiteral("log.txt")).split('\n');
         QCOMPARE(lines.size(), kThreads * kPerThread + 1);
-        const QRegularExpression whole(
-            QStringLiteral("^\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\[I\\]\\[t\\.cpp-(\\d)\\]thread (\\d) message (\\d+) z{200}\r$"));
+        const QRegularExpression whole(QStringLiteral(
+            "^\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\[I\\]\\[t\\.cpp-(\\d)\\]thread "
+            "(\\d) message (\\d+) z{200}\r$"));
         QSet<QString> seen;
         for (int i = 0; i < lines.size() - 1; ++i) {
             const auto match = whole.match(QString::fromLatin1(lines[i]));

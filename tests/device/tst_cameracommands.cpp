@@ -157,6 +157,7 @@ void TstCameraCommands::sendUvcUpgradeCmd()
     QTRY_COMPARE(sim.camera().state(), SimCamera::State::Drive);
 
     sim.camera().plug();
+    QTRY_COMPARE(sim.camera().state(), SimCamera::State::Video);
     sim.camera().faults.failExchanges = 3;
     LogCapture log;
     QCOMPARE(commands.sendUvcUpgradeCmd(), -1);

@@ -10,23 +10,39 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <memory>
+
 using platform::sim::SimCamera;
 
 class TstDevicePage : public QObject
 {
     Q_OBJECT
+    std::unique_ptr<SimFixture> m_sim;
+    std::unique_ptr<QWindowBase> m_window;
+
 private slots:
+    // A simulated camera and the main window showing it.
+    void init()
+    {
+        m_sim = std::make_unique<SimFixture>();
+        m_window = std::make_unique<QWindowBase>();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_sim.reset();
+    }
+
     void followsTheCamera();
+    void nestedDiscoveryKeepsItsPicture();
 };
 
 void TstDevicePage::followsTheCamera()
 {
-    SimFixture sim;
-    SimCamera &camera = sim.camera();
-    QWindowBase window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    Widget *page = window.contents();
+    SimCamera &camera = m_sim->camera();
+    Widget *page = m_window->contents();
     auto *info = page->findChild<QWidget *>("widget_dev_info");
     auto *name = page->findChild<QLabel *>("label_dev_name");
     auto *version = page->findChild<QLabel *>("label_version");
@@ -82,6 +98,51 @@ void TstDevicePage::followsTheCamera()
     QCOMPARE(name->text(), camera.description);
     QCOMPARE(serial->text(), QString("Unknown"));
     QVERIFY(check->isEnabled() && exportButton->isEnabled());
+}
+
+namespace
+{
+
+// What device_pic shows for a picture resource, scaled as the page scales it.
+QImage scaledPicture(const QString &path, int width)
+{
+    const QPixmap picture(path);
+    return picture
+        .scaled(width, width * picture.height() / picture.width(), Qt::KeepAspectRatio,
+                Qt::SmoothTransformation)
+        .toImage();
+}
+
+} // namespace
+
+// A discovery that finds nothing handles pending notifications before it
+// shows its picture; one of them finds the camera. The page ends in mode 1
+// and must show the camera, not the no-device picture of the outer run.
+void TstDevicePage::nestedDiscoveryKeepsItsPicture()
+{
+    SimCamera &camera = m_sim->camera();
+    Widget *page = m_window->contents();
+    auto *info = page->findChild<QWidget *>("widget_dev_info");
+    auto *picture = page->findChild<QLabel *>("device_pic");
+    camera.unplug();
+    QTRY_COMPARE(page->m_devPicPath, QString(":/images/no_device.png"));
+
+    // The camera is listed while the outer discovery runs; its notifications
+    // wait in the queue that the outer discovery processes.
+    camera.notifyBeforeListed = false;
+    QMetaObject::Connection once;
+    once = connect(page->deviceLocator(), &DeviceLocator::uvcDeviceDown, [&] {
+        QObject::disconnect(once);
+        camera.plug();
+    });
+    page->deviceLocator()->findDevice();
+
+    QCOMPARE(page->deviceMode, 1);
+    QVERIFY(info->isVisible());
+    QCOMPARE(page->m_devPicPath, QString(":/images/pellary_888.png"));
+    const QImage shown = picture->pixmap(Qt::ReturnByValue).toImage();
+    QCOMPARE(shown, scaledPicture(":/images/pellary_888.png", picture->width()));
+    QVERIFY(shown != scaledPicture(":/images/no_device.png", picture->width()));
 }
 
 QTEST_MAIN(TstDevicePage)

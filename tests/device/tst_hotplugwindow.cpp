@@ -90,7 +90,8 @@ void TstHotplugWindow::controlWindowFollowsTheMainWindow()
         QCOMPARE(controls->findChild<QLineEdit *>("lineDrive")->text(), camera.driveRoot());
         QCOMPARE(places(), before);
         controls->findChild<QPushButton *>("btnPlug")->click();
-        QCOMPARE(camera.state(), SimCamera::State::Video);
+        // Announced before it is listed, and once more after.
+        QTRY_COMPARE(camera.state(), SimCamera::State::Video);
         QCOMPARE(places(), before);
         QTRY_VERIFY(changes.contains(QList<QVariant>{1, "2207", "0017"}));
     }

@@ -184,11 +184,13 @@ void TstSimCamera::installsPackage()
     QCOMPARE(camera.bootVersion, installed ? QString("2.0.1") : oldBoot);
     QCOMPARE(camera.programVersion == "2.4.0", installed);
 
+    QTRY_COMPARE(notes.size(), 9);
     QList<int> flags;
     for (const QList<QVariant> &n : qAsConst(notes))
         flags << n[0].toInt();
-    QCOMPARE(flags, (QList<int>{0, 2, 2, 11, 10, 2, 2, 1}));
-    QCOMPARE(notes.last()[1].toString(), QString("2207"));
+    // Back as a capture device: announced before it is listed and once after.
+    QCOMPARE(flags, (QList<int>{0, 2, 2, 11, 10, 2, 2, 1, 2}));
+    QCOMPARE(notes.at(7)[1].toString(), QString("2207"));
 }
 
 void TstSimCamera::upgradeFaults_data()
@@ -280,21 +282,48 @@ void TstSimCamera::exportDriveHoldsConfig()
     QTRY_COMPARE(sim.camera().state(), SimCamera::State::Video);
 }
 
+// Unplugging announces the capture interface leaving and the nodes changing.
+// Plugging in is announced before the camera is listed (nodes changed,
+// interface arrived) and again once it is listed; the polite order lists
+// first and announces after.
 void TstSimCamera::unplugAndPlugNotify()
 {
-    SimFixture sim;
-    QSignalSpy changes(&backend().notifications(), &DeviceNotifications::deviceChanged);
-    sim.camera().unplug();
-    QVector<VideoInput> inputs;
-    ListStep step;
-    QCOMPARE(backend().video().listInputs(&inputs, &step), Ok);
-    QVERIFY(inputs.isEmpty());
-    sim.camera().plug();
-    QTRY_COMPARE(changes.size(), 4);
-    QCOMPARE(changes[0][0].toInt(), 0);
-    QCOMPARE(changes[3][0].toInt(), 1);
-    QCOMPARE(backend().video().listInputs(&inputs, &step), Ok);
-    QCOMPARE(inputs.size(), 1);
+    for (const bool beforeListed : {true, false}) {
+        SimFixture sim;
+        QSignalSpy changes(&backend().notifications(), &DeviceNotifications::deviceChanged);
+        QVector<int> listedAt; // cameras listed when each notification arrived
+        connect(&backend().notifications(), &DeviceNotifications::deviceChanged, this, [&] {
+            QVector<VideoInput> inputs;
+            ListStep step;
+            backend().video().listInputs(&inputs, &step);
+            listedAt << inputs.size();
+        });
+        sim.camera().notifyBeforeListed = beforeListed;
+        sim.camera().unplug();
+        QVector<VideoInput> inputs;
+        ListStep step;
+        QCOMPARE(backend().video().listInputs(&inputs, &step), Ok);
+        QVERIFY(inputs.isEmpty());
+        QTRY_COMPARE(changes.size(), 2); // the unplug's notifications
+        sim.camera().plug();
+        QTRY_COMPARE(sim.camera().state(), SimCamera::State::Video);
+        const int expected = beforeListed ? 5 : 4;
+        QTRY_COMPARE(changes.size(), expected);
+        QTest::qWait(50); // nothing more follows
+        QCOMPARE(changes.size(), expected);
+        QVector<int> flags;
+        for (const auto &change : changes)
+            flags << change[0].toInt();
+        if (beforeListed) {
+            QCOMPARE(flags, QVector<int>({0, 2, 2, 1, 2}));
+            QCOMPARE(listedAt, QVector<int>({0, 0, 0, 0, 1}));
+        } else {
+            QCOMPARE(flags, QVector<int>({0, 2, 2, 1}));
+            QCOMPARE(listedAt, QVector<int>({0, 0, 1, 1}));
+        }
+        QCOMPARE(backend().video().listInputs(&inputs, &step), Ok);
+        QCOMPARE(inputs.size(), 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstSimCamera)

@@ -174,12 +174,16 @@ private slots:
     {
         SimFixture sim;
         SimCamera &camera = sim.camera();
-        camera.faults.procAmpRangeFails = {ProcAmp::Saturation};
         camera.settings.procAmp[ProcAmp::Saturation] = 100;
         camera.settings.procAmp[ProcAmp::Brightness] = 10;
         camera.settings.powerLine = 4;
         camera.settings.bytes = {{0x01, 1}, {0x02, 1}, {0x06, 0}, {0x07, 1}};
         Settings page;
+        // A first visit reads every range, so the saturation default is known;
+        // on the second its range cannot be read.
+        open(page);
+        page.uvcDownProc();
+        camera.faults.procAmpRangeFails = {ProcAmp::Saturation};
         LogCapture log;
         open(page);
 
@@ -190,11 +194,6 @@ private slots:
         QVERIFY(!child<QLineEdit>(page, "lineEdit_saturation")->isEnabled());
         for (const char *name : {"Slider_brightness", "Slider_contrast", "Slider_sharpness"})
             QVERIFY2(child<QSlider>(page, name)->isEnabled(), name);
-        // On the next visit its range reads well (its default is known), yet it stays disabled.
-        page.uvcDownProc();
-        camera.faults.procAmpRangeFails.clear();
-        open(page);
-        QVERIFY(!saturation->isEnabled());
         const int saturationShown = saturation->value();
 
         camera.writtenFrames.clear();
@@ -213,33 +212,57 @@ private slots:
         QCOMPARE(changes.count(), 4);
     }
 
-    void disabledControlsStayDisabled()
+    // Each visit starts fresh: a control disabled by a failed read comes back
+    // when a later visit reads it, and goes again when a read fails again.
+    void failedReadsDisableOnlyForThatVisit()
     {
         SimFixture sim;
         SimCamera &camera = sim.camera();
-        camera.settings.bytes[0x06] = 5; // a light mode the page does not know
-        Settings page;
-        {
-            // Opened for another vendor: the capture device is not bound.
-            LogCapture log;
-            page.settingsInit(QCameraInfo(), 1234, 17);
-            QCOMPARE(log.count(QStringLiteral("critical getLightMode fail")), 1);
-        }
         const char *const imageControls[] = {
             "Slider_brightness",   "lineEdit_brightness", "Slider_saturation",
             "lineEdit_saturation", "Slider_contrast",     "lineEdit_contrast",
             "Slider_sharpness",    "lineEdit_sharpness",  "comboBox_powerLineFrequency"};
+        const char *const allControls[] = {
+            "Slider_brightness",        "lineEdit_brightness", "Slider_saturation",
+            "lineEdit_saturation",      "Slider_contrast",     "lineEdit_contrast",
+            "Slider_sharpness",         "lineEdit_sharpness",  "comboBox_powerLineFrequency",
+            "comboBox_mirror",          "comboBox_light",      "comboBox_light_mode",
+            "checkBox_h264_capability", "Slider_volume",       "lineEdit_volume"};
+        Settings page;
+
+        // Opened before the camera is there: every control is disabled.
+        camera.unplug();
+        {
+            LogCapture log;
+            open(page);
+            QCOMPARE(log.count(QStringLiteral("critical getMirrorStatus fail")), 1);
+        }
+        for (const char *name : allControls)
+            QVERIFY2(!child<QWidget>(page, name)->isEnabled(), name);
+
+        // The camera is back: the next visit reads and offers every control.
+        page.uvcDownProc();
+        camera.plug();
+        QTRY_COMPARE(camera.state(), SimCamera::State::Video);
+        camera.settings.bytes[0x06] = 1;
+        open(page);
+        for (const char *name : allControls)
+            QVERIFY2(child<QWidget>(page, name)->isEnabled(), name);
+        QCOMPARE(child<QComboBox>(page, "comboBox_light_mode")->currentIndex(), 1);
+
+        // Opened for another vendor (not bound) with an unknown light mode:
+        // those controls go, the others stay.
+        page.uvcDownProc();
+        camera.settings.bytes[0x06] = 5;
+        {
+            LogCapture log;
+            page.settingsInit(QCameraInfo(), 1234, 17);
+            QCOMPARE(log.count(QStringLiteral("critical getLightMode fail")), 1);
+        }
         for (const char *name : imageControls)
             QVERIFY2(!child<QWidget>(page, name)->isEnabled(), name);
         QVERIFY(!child<QComboBox>(page, "comboBox_light_mode")->isEnabled());
         QVERIFY(child<QComboBox>(page, "comboBox_mirror")->isEnabled());
-
-        page.uvcDownProc();
-        camera.settings.bytes[0x06] = 1;
-        open(page);
-        for (const char *name : imageControls)
-            QVERIFY2(!child<QWidget>(page, name)->isEnabled(), name);
-        QVERIFY(!child<QComboBox>(page, "comboBox_light_mode")->isEnabled());
     }
 
     void leavingReleasesAndComingBackReadsAgain()

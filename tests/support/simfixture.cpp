@@ -10,6 +10,7 @@ SimFixture::SimFixture()
     d.returnMs = 30;
     d.exportHoldMs = 200;
     d.watchMs = 10;
+    d.listMs = 30;
     platform::setBackend(std::move(backend));
 }
 

@@ -58,6 +58,40 @@ private slots:
         QCOMPARE(ConfigExport::exportFileName(serial, when), name);
     }
 
+    // A serial number that is not a plain file name never names a place
+    // outside the download folder.
+    void unsafeSerialStaysInFolder_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::newRow("parent folders") << "SN12../../..";
+        QTest::newRow("backslashes") << "SN..\\..\\x";
+        QTest::newRow("drive colon") << "SN12C:evil";
+        QTest::newRow("control character") << QStringLiteral("SN1234\x01\n78");
+    }
+    void unsafeSerialStaysInFolder()
+    {
+        QFETCH(QString, serial);
+        const QString name = ConfigExport::exportFileName(serial, m_when);
+        QVERIFY(name.endsWith(".tar"));
+        for (const QChar c : name)
+            QVERIFY2(c.unicode() >= 0x20 && !QStringLiteral("/\\:*?\"<>|").contains(c),
+                     qPrintable(name));
+        QCOMPARE(ConfigExport::exportFileName(serial, m_when), name); // stable
+
+        // End to end: a file where the unsanitised name would point stays untouched.
+        const QString folder = m_downloads.filePath("a/b");
+        const QString victim = m_downloads.filePath(".._20240703213000.tar");
+        QVERIFY(writeFile(victim, "keep"));
+        auto exporter = makeExport();
+        exporter->setDownloadFolder(folder);
+        QString path;
+        QCOMPARE(exporter->exportConfiguration(serial, path), 0);
+        QCOMPARE(QFileInfo(path).absolutePath(), folder);
+        QCOMPARE(QFileInfo(path).fileName(), name);
+        QCOMPARE(readFile(victim), QByteArray("keep"));
+        QCOMPARE(readFile(path), readFile(m_camera->driveRoot() + "/config.tar"));
+    }
+
     // Two exports in the same second: the second replaces the first.
     void exportCopiesArchiveAndReplaces()
     {
@@ -66,6 +100,7 @@ private slots:
         auto exporter = makeExport();
         for (int round = 0; round < 2; ++round) {
             m_camera->returnToVideo();
+            QTRY_COMPARE(m_camera->state(), SimCamera::State::Video);
             QString path;
             QCOMPARE(exporter->exportConfiguration(m_camera->serialNumber, path), 0);
             QCOMPARE(path, expected);

@@ -12,6 +12,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 namespace
 {
 
@@ -205,6 +210,47 @@ private slots:
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^write MD5.txt fail"));
         QCOMPARE(PackageTransfer::transferNow(package, drive.path()),
                  PackageTransfer::ChecksumFailed);
+        QVERIFY(!QFile::exists(drive.filePath("output.zip")));
+    }
+
+    // A drive that fills up, during the copy (a file size limit stands in for
+    // the full drive) or while the digest is written (/dev/full): what was
+    // written is removed before the failure is reported.
+    void fullDriveLeavesNothingBehind()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("needs a file size limit and /dev/full");
+#else
+        const QString package = path(QStringLiteral("full.zip"));
+        QVERIFY(writeFile(package, randomBytes(2 * 1024 * 1024)));
+        {
+            QTemporaryDir drive;
+            rlimit saved{};
+            QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+            rlimit small = saved;
+            small.rlim_cur = 256 * 1024;
+            const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^copy package fail"));
+            const PackageTransfer::Result result =
+                PackageTransfer::transferNow(package, drive.path());
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, previousHandler);
+            QCOMPARE(result, PackageTransfer::CopyFailed);
+            QCOMPARE(QDir(drive.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                     QStringList());
+        }
+        {
+            QTemporaryDir drive;
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), drive.filePath("MD5.txt")));
+            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^write MD5.txt fail"));
+            QCOMPARE(PackageTransfer::transferNow(package, drive.path()),
+                     PackageTransfer::ChecksumFailed);
+            QCOMPARE(QDir(drive.path())
+                         .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
+                     QStringList());
+        }
+#endif
     }
 
     // A package that shrinks while it is copied fails rather than leaving a
@@ -222,6 +268,7 @@ private slots:
         QCOMPARE(PackageTransfer::transferNow(package, drive.path(), shrink),
                  PackageTransfer::CopyFailed);
         QVERIFY(!QFile::exists(drive.filePath("MD5.txt")));
+        QVERIFY(!QFile::exists(drive.filePath("output.zip")));
     }
 
     // run() works on a worker: the caller's event loop keeps turning and the
@@ -255,6 +302,7 @@ private slots:
         connect(&transfer, &PackageTransfer::progress, &transfer, &PackageTransfer::cancel);
         QCOMPARE(transfer.run(package, drive.path()), PackageTransfer::Cancelled);
         QVERIFY(!QFile::exists(drive.filePath("MD5.txt")));
+        QVERIFY(!QFile::exists(drive.filePath("output.zip")));
     }
 
     void olderThanInstalled_data()

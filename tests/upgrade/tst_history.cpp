@@ -19,7 +19,9 @@ CDeviceUpgradeBean record(int n, int status = 0)
     bean.strCurVersion = QStringLiteral("V1.%1").arg(n);
     bean.strNewVersion = QStringLiteral("/pkg/%1.zip").arg(n);
     bean.nStatus = status;
-    bean.strDate = QStringLiteral("2026/12/12 10:00:%1").arg(n % 60, 2, 10, QLatin1Char('0'));
+    bean.strDate = QDateTime(QDate(2026, 12, 12), QTime(10, 0))
+                       .addSecs(n)
+                       .toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
     return bean;
 }
 
@@ -45,6 +47,21 @@ QList<int> range(int from, int downTo)
     for (int i = from; i >= downTo; --i)
         result << i;
     return result;
+}
+
+void setStartNum(const QString &path, const QString &value)
+{
+    QSettings settings(path, QSettings::IniFormat);
+    if (value.isNull())
+        settings.remove(QStringLiteral("startorder"));
+    else
+        settings.setValue(QStringLiteral("startorder/StartNum"), value);
+}
+
+bool writeRaw(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
 }
 
 } // namespace
@@ -129,38 +146,110 @@ private slots:
 
     void handEditedStartNum_data()
     {
-        QTest::addColumn<int>("startNum");
-        QTest::addColumn<QList<int>>("expected");
-        QTest::newRow("above the ring") << 150 << range(3, 1);
-        // Below the ring the load looks at the previous turn only, which is empty.
-        QTest::newRow("negative") << -4 << QList<int>{};
-        QTest::newRow("missing") << 0 << QList<int>{};
+        QTest::addColumn<QString>("edited");
+        QTest::newRow("above the ring") << "150";
+        QTest::newRow("negative") << "-4";
+        QTest::newRow("int overflow high") << "2147483648";
+        QTest::newRow("int overflow low") << "-2147483648";
+        QTest::newRow("huge") << "99999999999999999999";
+        QTest::newRow("not a number") << "abc";
+        QTest::newRow("missing") << QString();
     }
 
-    // Three records in groups 1..3 and a StartNum edited by hand: no blank rows.
+    // Three records in groups 1..3 and a StartNum edited by hand: the records
+    // are all shown, none is overwritten, and the ring goes on after them.
     void handEditedStartNum()
     {
-        QFETCH(int, startNum);
-        QFETCH(QList<int>, expected);
+        QFETCH(QString, edited);
         UpgradeHistory history(m_path);
         for (int i = 1; i <= 3; ++i)
             history.append(record(i));
-        {
-            QSettings settings(m_path, QSettings::IniFormat);
-            if (startNum)
-                settings.setValue(QStringLiteral("startorder/StartNum"), startNum);
-            else
-                settings.remove(QStringLiteral("startorder"));
+        setStartNum(m_path, edited);
+
+        QCOMPARE(numbers(history.load()), range(3, 1));
+        QVERIFY(history.append(record(4)));
+        QCOMPARE(numbers(history.load()), range(4, 1));
+        QCOMPARE(startNum(m_path), 5);
+    }
+
+    // A full ring with a bad StartNum: the record after the newest (by date)
+    // is the one replaced, and the loaded list is the one the page showed
+    // with the new record on top and the replaced one gone.
+    void fullRingWithBadStartNum()
+    {
+        UpgradeHistory history(m_path);
+        for (int i = 1; i <= 130; ++i)
+            history.append(record(i)); // groups 1..30 hold 101..130, 31..100 hold 31..100
+        setStartNum(m_path, QStringLiteral("150"));
+        QList<CDeviceUpgradeBean> shown = history.load();
+        QCOMPARE(numbers(shown), range(130, 31));
+
+        QVERIFY(history.append(record(131)));
+        shown.prepend(record(131));
+        shown.removeLast();
+        QCOMPARE(numbers(history.load()), numbers(shown));
+        QCOMPARE(QSettings(m_path, QSettings::IniFormat).value("31/DevName").toString(),
+                 QStringLiteral("Camera 131"));
+    }
+
+    // A file larger than any real history is not parsed: it reads as empty,
+    // is set aside as ".bad" (replacing an older one) and the next record
+    // starts a new file. A file at the limit is still read.
+    void oversizedFileIsSetAside_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("setAside");
+        const QByteArray head = "[startorder]\nStartNum=2\n[1]\nDevName=";
+        const qint64 cap = UpgradeHistory::kMaxFileBytes;
+        QByteArray huge = head + QByteArray(int(cap), 'x') + "\n";
+        QByteArray manyKeys = head + "Camera\n";
+        for (int i = 0; manyKeys.size() <= cap; ++i)
+            manyKeys += "[g" + QByteArray::number(i) + "]\nk=v\n";
+        QByteArray atCap = head + "Camera\nNote=";
+        atCap += QByteArray(int(cap - atCap.size() - 1), 'y') + "\n";
+        QTest::newRow("one huge value") << huge << true;
+        QTest::newRow("many keys") << manyKeys << true;
+        QTest::newRow("exactly at the limit") << atCap << false;
+    }
+    void oversizedFileIsSetAside()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, setAside);
+        UpgradeHistory history(m_path);
+        const QString aside = history.setAsidePath();
+        QCOMPARE(aside, m_path + ".bad");
+        QVERIFY(writeRaw(aside, "older bad file"));
+        QVERIFY(writeRaw(m_path, content));
+        if (!setAside) {
+            QCOMPARE(QFileInfo(m_path).size(), UpgradeHistory::kMaxFileBytes);
+            QCOMPARE(history.load().size(), 1);
+            QVERIFY(QFile::remove(aside));
+            return;
         }
-        const QList<CDeviceUpgradeBean> loaded = history.load();
-        for (const auto &bean : loaded)
-            QVERIFY(!bean.strDevName.isEmpty());
-        QCOMPARE(numbers(loaded), expected);
-        if (startNum > 100) {
-            // The next record must still be found on the next load.
-            history.append(record(4));
-            QVERIFY(numbers(history.load()).contains(4));
-        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("too large, set aside as"));
+        QVERIFY(history.load().isEmpty());
+        QVERIFY(!QFile::exists(m_path));
+        QCOMPARE(QFileInfo(aside).size(), qint64(content.size()));
+
+        // Appending to an oversized file sets it aside the same way.
+        QVERIFY(writeRaw(m_path, content));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("too large, set aside as"));
+        QVERIFY(history.append(record(1)));
+        QCOMPARE(startNum(m_path), 2);
+        QCOMPARE(numbers(history.load()), QList<int>{1});
+        QVERIFY(QFile::remove(aside));
+    }
+
+    // A history that cannot be written says so (the caller tells the user).
+    void failedWriteIsReported()
+    {
+        const QString blocker = m_dir.filePath(QStringLiteral("notafolder"));
+        QVERIFY(writeRaw(blocker, "x"));
+        UpgradeHistory history(blocker + QStringLiteral("/upgradeHistory.ini"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^write upgrade history fail"));
+        QVERIFY(!history.append(record(1)));
+        QVERIFY(history.load().isEmpty());
+        QVERIFY(QFile::remove(blocker));
     }
 
     // Records without a device name (an upgrade begun in drive mode) are

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -260,6 +261,58 @@ private slots:
         QTRY_VERIFY(banner->isHidden());
         QVERIFY2(since.elapsed() >= 400, qPrintable(QString::number(since.elapsed())));
         QCOMPARE(m_page->upgradeHistory().size(), 2);
+    }
+
+    // A history that cannot be saved is logged each time and said once; the
+    // verdicts still show in the table.
+    void unsavableHistoryIsToldOnce()
+    {
+        QVERIFY(QDir().mkpath(UpgradeHistory::defaultPath())); // a folder where the file goes
+        LogCapture log;
+        m_page->showUpgradeResult(false);
+        m_page->showUpgradeResult(true);
+        QVERIFY(QDir().rmdir(UpgradeHistory::defaultPath()));
+        QCOMPARE(m_page->upgradeHistory().size(), 2);
+        QCOMPARE(log.criticals().filter(QRegularExpression("^write upgrade history fail")).size(),
+                 2);
+        const auto boxes = m_page->findChildren<QMessageBox *>("historyUnsavedBox");
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes.first()->isVisible());
+        QVERIFY(boxes.first()->text().startsWith("The upgrade history cannot be saved to "));
+        boxes.first()->close();
+    }
+
+    // A full history with a StartNum edited by hand: after the next verdict
+    // the table holds exactly what the file holds, newest first.
+    void tableEqualsFileAfterBadStartNum()
+    {
+        {
+            const UpgradeHistory history(UpgradeHistory::defaultPath());
+            for (int i = 1; i <= 100; ++i) {
+                CDeviceUpgradeBean bean;
+                bean.strDevName = QStringLiteral("Camera %1").arg(i);
+                bean.strDate = QDateTime(QDate(2020, 1, 1), QTime(0, 0))
+                                   .addSecs(i)
+                                   .toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+                QVERIFY(history.append(bean));
+            }
+            QSettings(UpgradeHistory::defaultPath(), QSettings::IniFormat)
+                .setValue(QStringLiteral("startorder/StartNum"), 150);
+        }
+        m_page->loadUpgradeHistory();
+        QCOMPARE(m_page->upgradeHistory().size(), 100);
+        m_page->showUpgradeResult(true);
+
+        const QList<CDeviceUpgradeBean> stored =
+            UpgradeHistory(UpgradeHistory::defaultPath()).load();
+        const QList<CDeviceUpgradeBean> &shown = m_page->upgradeHistory();
+        QCOMPARE(shown.size(), stored.size());
+        for (int i = 0; i < shown.size(); ++i) {
+            QCOMPARE(shown[i].strDevName, stored[i].strDevName);
+            QCOMPARE(shown[i].strDate, stored[i].strDate);
+        }
+        QCOMPARE(shown.first().strDevName, camera().description);
+        QCOMPARE(shown.last().strDevName, QStringLiteral("Camera 2"));
     }
 
     void onlineUpgradeHidesNewVersionLink()
