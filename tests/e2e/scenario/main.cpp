@@ -14,6 +14,7 @@
 #include "settings/cameraswitches.h"
 #include "settings/imagecontrols.h"
 #include "settings/speakervolume.h"
+#include "tests/upgrade/packagefixture.h"
 #include "ui/qwindowbase.h"
 #include "ui/widget.h"
 #include "upgrade/upgradesequence.h"
@@ -25,9 +26,6 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 
 #include <cstdio>
 #include <cstring>
@@ -59,32 +57,19 @@ bool waitFor(const std::function<bool()> &condition, int ms)
     return QTest::qWaitFor(condition, ms);
 }
 
+// A package with incompressible content, so its size is what travels.
 bool writePackage(const QString &path, const QByteArray &version, int imageBytes)
 {
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdCreate))
-        return false;
-    QuaZipFile f(&zip);
-    if (!version.isEmpty()) {
-        if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("Version"))))
-            return false;
-        f.write(version);
-        f.close();
-    }
-    // Incompressible content, so the package's size is what travels.
     QByteArray image(imageBytes, '\0');
     quint32 x = 2207;
     for (char &c : image) {
         x = x * 1664525u + 1013904223u;
         c = char(x >> 24);
     }
-    if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("update.img")), nullptr, 0,
-                Z_DEFLATED, Z_NO_COMPRESSION))
-        return false;
-    f.write(image);
-    f.close();
-    zip.close();
-    return zip.getZipError() == 0;
+    QList<QPair<QString, QByteArray>> entries{{QStringLiteral("update.img"), image}};
+    if (!version.isEmpty())
+        entries.prepend({QStringLiteral("Version"), version});
+    return makeZip(path, entries);
 }
 
 } // namespace
