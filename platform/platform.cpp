@@ -1,6 +1,9 @@
 #include "platform/platform.h"
 
 #include "platform/sim/simbackend.h"
+#ifdef CAMKEEPER_NATIVE_LINUX
+#include "platform/linux/linuxbackend.h"
+#endif
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -19,12 +22,18 @@ std::unique_ptr<Backend> &instance()
 
 std::unique_ptr<Backend> chooseBackend()
 {
-    // No native backend yet: the simulated camera answers on every system.
-    // CAMKEEPER_BACKEND=sim will keep forcing it once native ones exist.
     const QByteArray wanted = qgetenv("CAMKEEPER_BACKEND");
-    if (!wanted.isEmpty() && wanted != "sim")
-        qWarning() << "unknown backend" << wanted << "- using the simulated camera";
+    if (wanted == "sim")
+        return std::make_unique<sim::SimBackend>(/*handControls=*/true);
+#ifdef CAMKEEPER_NATIVE_LINUX
+    if (!wanted.isEmpty() && wanted != "native")
+        qWarning() << "unknown backend" << wanted << "- using the native one";
+    return std::make_unique<linuxos::LinuxBackend>();
+#else
+    if (!wanted.isEmpty())
+        qWarning() << "no backend" << wanted << "on this system - using the simulated camera";
     return std::make_unique<sim::SimBackend>(/*handControls=*/true);
+#endif
 }
 
 } // namespace

@@ -177,6 +177,14 @@ public:
     // some systems); fails with a code when it cannot.
     virtual int openVolume(const VolumeRoot &root, std::unique_ptr<OpenVolume> *volume) = 0;
     virtual QVector<DiskInterface> usbDisks() = 0;
+    // Writes the files written on a drive through to its device, before the
+    // drive is handed back to the camera; nothing to do where writes reach the
+    // device on their own.
+    virtual int flushVolume(const QString &driveRoot)
+    {
+        Q_UNUSED(driveRoot)
+        return Ok;
+    }
 };
 
 // ---------------------------------------------------------------- notifications
@@ -221,9 +229,10 @@ public:
     }
 };
 
-// The process-wide backend, chosen on first use: CAMKEEPER_BACKEND=sim forces
-// the simulated camera, which is also the default until a native backend
-// exists for the running system.
+// The process-wide backend, chosen on first use: the native one where the
+// running system has one (Linux), the simulated camera elsewhere;
+// CAMKEEPER_BACKEND=sim forces the simulated camera, CAMKEEPER_BACKEND=native
+// the native one.
 Backend &backend();
 
 // Replaces the process-wide backend (tests install a fresh simulator); the

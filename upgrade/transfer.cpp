@@ -2,6 +2,8 @@
 
 #include "upgrade/firmwarepackage.h"
 
+#include "platform/platform.h"
+
 #include <QEventLoop>
 #include <QFile>
 #include <QPointer>
@@ -151,6 +153,12 @@ PackageTransfer::Result PackageTransfer::transferNow(const QString &packagePath,
     if (!firmwarepackage::writeChecksumFile(checksum, digest)) {
         qCritical() << "write MD5.txt fail" << checksum;
         return ChecksumFailed;
+    }
+    // The camera takes the drive back once it has seen the files: they must
+    // be on its device by then, not in this computer's cache.
+    if (platform::backend().storage().flushVolume(driveRoot) != platform::Ok) {
+        qCritical() << "copy package fail: cannot flush" << driveRoot;
+        return CopyFailed;
     }
     return Ok;
 }
