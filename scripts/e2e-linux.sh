@@ -113,8 +113,9 @@ fi
 
 say "build"
 cd "$ROOT"
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j"${CAMKEEPER_E2E_JOBS:-2}" --target e2e_camera e2e_scenario >/dev/null
+{ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+    cmake --build "$BUILD" -j"${CAMKEEPER_E2E_JOBS:-2}" --target e2e_camera e2e_scenario; } \
+    >"$W/build.log" 2>&1 || { tail -40 "$W/build.log"; say "build failed"; exit 1; }
 
 say "guest"
 log=$W/guest.log
@@ -125,7 +126,7 @@ timeout "${CAMKEEPER_E2E_TIMEOUT:-900}" qemu-system-x86_64 ${CAMKEEPER_E2E_ACCEL
     -smp 1 -m 3072 -machine q35 -nodefaults -no-user-config -display none -serial stdio -no-reboot \
     -kernel "$kernel" -initrd "$W/initrd.gz" \
     -virtfs local,path=/,mount_tag=hostfs,security_model=none,readonly=on,multidevs=remap,id=hostfs \
-    -append "console=ttyS0 quiet loglevel=4 panic=-1 gtest=/host$ROOT/tests/e2e/guest/run.sh E2E_WORK=$W E2E_BUILD=$BUILD E2E_SOURCE=$ROOT${CAMKEEPER_E2E_CAPTURE:+ E2E_CAPTURE=1}" \
+    -append "console=ttyS0 quiet loglevel=4 panic=-1 gtest=/host$ROOT/tests/e2e/guest/run.sh E2E_WORK=$W E2E_BUILD=$BUILD E2E_SOURCE=$ROOT${CAMKEEPER_E2E_CAPTURE:+ E2E_CAPTURE=1}${CAMKEEPER_E2E_STRETCH:+ E2E_STRETCH=$CAMKEEPER_E2E_STRETCH}" \
     >"$log" 2>&1 || rc=$?
 tr -d '\r' <"$log" | sed '/DESCRIPTORS-BEGIN/,/DESCRIPTORS-END/d'
 if grep -q DESCRIPTORS-BEGIN "$log"; then

@@ -39,6 +39,8 @@ create_camera() {
 	ln -s "$F/streaming/uncompressed/u" "$F/streaming/header/h/u"
 	for s in fs hs ss; do ln -s "$F/streaming/header/h" "$F/streaming/class/$s/h"; done
 	mkdir -p "$F/control/header/h"
+	# UVC 1.5: the power-line control offers disabled, 50 Hz, 60 Hz and auto
+	echo 0x0150 > "$F/control/header/h/bcdUVC"
 	for s in fs ss; do ln -s "$F/control/header/h" "$F/control/class/$s/h"; done
 	# processing unit: brightness, contrast, saturation, sharpness (bits 0,
 	# 1, 3, 4) and power-line frequency (bit 10)

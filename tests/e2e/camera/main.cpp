@@ -133,6 +133,20 @@ public:
 
     enum class Form { Absent, Camera, Drive };
 
+    // An empty drive, ready before the camera is asked to show it: copying
+    // 32 MB takes long enough under emulation to miss the host's wait.
+    void prepareDrive()
+    {
+        const QString pristine = m_work + QStringLiteral("/empty.img");
+        if (!QFileInfo::exists(pristine))
+            QFile::copy(m_image, pristine);
+        const QString backing = m_work + QStringLiteral("/drive.img");
+        QFile::remove(backing);
+        QFile::copy(pristine, backing);
+        QFile(backing).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        m_drivePrepared = true;
+    }
+
     void openControl()
     {
         const QString fifo = m_work + QStringLiteral("/control");
@@ -182,9 +196,9 @@ public:
     {
         leave();
         const QString backing = m_work + QStringLiteral("/drive.img");
-        QFile::remove(backing);
-        QFile::copy(m_image, backing);
-        QFile(backing).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        if (!m_drivePrepared)
+            prepareDrive();
+        m_drivePrepared = false;
         if (forExport) {
             const QString tar = m_work + QStringLiteral("/config.tar");
             QProcess::execute(QStringLiteral("tar"),
@@ -227,7 +241,10 @@ public:
         } else {
             put(kGadgets + QStringLiteral("/drive/UDC"), "\n");
         }
+        const bool wasDrive = m_form == Form::Drive;
         m_form = Form::Absent;
+        if (wasDrive)
+            prepareDrive();
     }
 
     void restart(const QString &why)
@@ -507,7 +524,7 @@ private:
                 const bool forExport = action == CameraFirmware::Action::EnterExportDrive;
                 writeSettings();
                 // After the status stage of this request has gone out.
-                QTimer::singleShot(200, this, [this, forExport] { becomeDrive(forExport); });
+                QTimer::singleShot(100, this, [this, forExport] { becomeDrive(forExport); });
             }
         }
     }
@@ -530,7 +547,8 @@ private:
     CameraFirmware m_firmware;
     Form m_form = Form::Absent;
     bool m_export = false;
-    int m_exportHoldMs = 8000;
+    bool m_drivePrepared = false;
+    int m_exportHoldMs = 20000;
     int m_fd = -1;
     int m_controlFd = -1;
     QSocketNotifier *m_events = nullptr;
@@ -565,6 +583,7 @@ int main(int argc, char **argv)
     }
     GadgetCamera camera(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
     camera.openControl();
+    camera.prepareDrive();
     if (!camera.becomeCamera())
         return 1;
     return app.exec();

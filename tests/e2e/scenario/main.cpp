@@ -10,6 +10,7 @@
 #include "probebackend.h"
 
 #include "device/devicelocator.h"
+#include "device/timescale.h"
 #include "platform/sim/simbackend.h"
 #include "settings/cameraswitches.h"
 #include "settings/imagecontrols.h"
@@ -77,6 +78,12 @@ bool writePackage(const QString &path, const QByteArray &version, int imageBytes
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // The guest's kernel runs under software emulation, many times slower
+    // than a real machine: the program's waits for the camera to change form
+    // are stretched by this factor (the number of polls stays as it is).
+    timescale::multiplier() = qEnvironmentVariableIntValue("CAMKEEPER_E2E_STRETCH");
+    if (timescale::multiplier() < 1)
+        timescale::multiplier() = 1;
     QTemporaryDir home;
     QDir(home.path()).mkpath(QStringLiteral("Downloads"));
     qputenv("HOME", home.path().toLocal8Bit());
@@ -170,9 +177,12 @@ int main(int argc, char **argv)
         const QByteArray head = tar.open(QIODevice::ReadOnly) ? tar.read(512) : QByteArray();
         check(result == 0 && head.startsWith("settings.txt"),
               QStringLiteral("export copied config.tar"), path);
-        // The camera leaves its export drive on its own and comes back.
-        check(waitFor([&] { return page.deviceMode == 1; }, 60000),
-              QStringLiteral("camera back after export"));
+        // The camera leaves its export drive on its own and comes back; the
+        // page learns both from hot-plug notifications, which can trail.
+        const bool left = waitFor([&] { return page.deviceMode != 1; }, 60000);
+        const bool back = left && waitFor([&] { return page.deviceMode == 1; }, 90000);
+        check(back, QStringLiteral("camera back after export"),
+              QStringLiteral("left %1, mode %2").arg(left).arg(page.deviceMode));
     }
 
     // A full local upgrade through the real drive.
@@ -192,6 +202,7 @@ int main(int argc, char **argv)
     // Unplug and replug, seen by the page through hot-plug notifications.
     int notifications = 0;
     QObject::connect(&window, &QWindowBase::usbDeviceUpOrDown, [&] { ++notifications; });
+    waitFor([&] { return page.deviceMode == 1; }, 30000);
     for (const char *step : {"unplug", "plug"}) {
         const bool plug = std::strcmp(step, "plug") == 0;
         notifications = 0;
