@@ -13,7 +13,7 @@ die() { log "E2E: $*"; echo "E2E RESULT: FAILED"; exit 1; }
 mkdir -p /ovl $R && mount -t tmpfs ovl /ovl && mkdir -p /ovl/u /ovl/w
 mount -t overlay overlay -o lowerdir=/host,upperdir=/ovl/u,workdir=/ovl/w $R || die "overlay root"
 mount -t proc proc $R/proc; mount -t sysfs sys $R/sys; mount -t devtmpfs dev $R/dev
-mount -t tmpfs run $R/run; mount -t tmpfs tmp $R/tmp
+mount -t tmpfs run $R/run
 mount -t configfs none $R/sys/kernel/config
 # udev and alsa-utils, unpacked from their packages on the build machine
 U=$R$E2E_WORK/udevpkg; A=$R$E2E_WORK/alsapkg
@@ -25,6 +25,10 @@ C() { chroot $R env SYSTEMD_IGNORE_CHROOT=1 HOME=/tmp "$@"; }
 C /usr/lib/systemd/systemd-udevd --daemon && C udevadm trigger --action=add && C udevadm settle -t 30 ||
 	die "udevd"
 log "udevd up"
+# what the host's udev saw, with the kernel's time stamps
+C udevadm monitor --udev --subsystem-match=usb/usb_device --subsystem-match=block \
+	--subsystem-match=video4linux > $R/run/uevents.log 2>&1 &
+MON=$!
 
 C sh "$E2E_SOURCE/tests/e2e/camera/gadget.sh" || die "gadget configuration"
 # The program gives the camera's drive five seconds to appear. Under software
@@ -58,7 +62,11 @@ C env QT_QPA_PLATFORM=offscreen CAMKEEPER_E2E_CONTROL=/run/camera/control \
 RC=$?
 log "scenario exit $RC"
 sed 's/^/  camera: /' $R/run/camera.log
-dmesg | grep -E 'usb-storage|sd [0-9:]+|sda' | grep -v 'error' | tail -20 | sed 's/^/  kernel: /'
+if [ $RC != 0 ]; then
+	grep -E '^UDEV' $R/run/uevents.log | sed 's/^/  udev: /'
+	dmesg | grep -vE 'I/O error|device offline|Buffer I/O|FAT-fs' | tail -60 | sed 's/^/  kernel: /'
+fi
+kill $MON 2>/dev/null
 # the program's own log, in full when a check failed
 if [ $RC = 0 ]; then tail -5 $R/run/scenario.err; else cat $R/run/scenario.err; fi | sed 's/^/  log: /'
 kill $CAM 2>/dev/null
