@@ -25,6 +25,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,6 +58,20 @@ void tellCamera(const QByteArray &line)
 bool waitFor(const std::function<bool()> &condition, int ms)
 {
     return QTest::qWaitFor(condition, ms);
+}
+
+// The playback volume as the camera's audio function holds it (the gadget
+// side's own mixer control), or -1.
+int cameraVolume()
+{
+    QProcess amixer;
+    amixer.start(QStringLiteral("amixer"),
+                 {QStringLiteral("-c"), QStringLiteral("UAC2Gadget"), QStringLiteral("cget"),
+                  QStringLiteral("name=PCM Capture Volume")});
+    amixer.waitForFinished();
+    const QRegularExpression value(QStringLiteral(": values=(-?\\d+)"));
+    const auto match = value.match(QString::fromLocal8Bit(amixer.readAllStandardOutput()));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
 // A package with incompressible content, so its size is what travels.
@@ -145,16 +161,25 @@ int main(int argc, char **argv)
               QStringLiteral("write %1, index %2").arg(plWrote).arg(index));
     }
 
-    // Speaker volume.
+    // Speaker volume, read back by the program and seen by the camera's
+    // own audio function as a rising level.
     {
         SpeakerVolume speaker;
         speaker.setVendorId(2207);
         const int found = speaker.init();
-        int volume = -1;
-        const bool set = found == 0 && speaker.setVolume(40);
-        const bool got = found == 0 && speaker.volume(volume);
-        check(set && got && volume == 40, QStringLiteral("speaker volume written and read back"),
-              QStringLiteral("init %1, read %2").arg(found).arg(volume));
+        QVector<int> onCamera;
+        for (int wanted : {40, 70}) {
+            int volume = -1;
+            const bool set = found == 0 && speaker.setVolume(wanted);
+            const bool got = found == 0 && speaker.volume(volume);
+            check(set && got && volume == wanted,
+                  QStringLiteral("speaker volume %1 written and read back").arg(wanted),
+                  QStringLiteral("init %1, read %2").arg(found).arg(volume));
+            onCamera.append(cameraVolume());
+        }
+        check(onCamera[0] >= 0 && onCamera[1] > onCamera[0],
+              QStringLiteral("speaker volume reached the camera"),
+              QStringLiteral("camera levels %1, %2").arg(onCamera[0]).arg(onCamera[1]));
     }
 
     // A package without a Version entry is refused before the camera is touched.
