@@ -8,6 +8,8 @@ packages=(
     qtbase5-dev qtmultimedia5-dev libqt5multimedia5-plugins qtwebengine5-dev
     qttools5-dev qttools5-dev-tools libquazip1-qt5-dev
     xvfb xauth curl fonts-noto-cjk
+    pkg-config libudev-dev libasound2-dev
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
 )
 
 missing=()

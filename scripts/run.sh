@@ -22,6 +22,11 @@ if [ -z "${CAMKEEPER_CLOUD_URL:-}" ]; then
     export CAMKEEPER_CLOUD_URL
     export CAMKEEPER_CA_FILE="$PWD/tests/data/cloud-test-ca.pem"
 fi
+# The demo runs the simulated camera unless CAMKEEPER_BACKEND says otherwise.
+export CAMKEEPER_BACKEND="${CAMKEEPER_BACKEND:-sim}"
+if [ "$CAMKEEPER_BACKEND" = sim ]; then
+    echo "Simulated camera; for a real one run CAMKEEPER_BACKEND=native bash scripts/run.sh (README: Real cameras on Linux)"
+fi
 if [ -z "${DISPLAY:-}" ]; then
     xvfb-run -a -s "-screen 0 1280x1024x24" ./build/camkeeper
 else

@@ -18,6 +18,9 @@ namespace platform::linuxos
 namespace
 {
 
+// Mount attempts per drive before it is left alone.
+constexpr int kMountAttempts = 5;
+
 class MountedVolume : public OpenVolume
 {
 public:
@@ -57,10 +60,12 @@ QVector<BlockDevice> scanBlockDevices(const QString &sysRoot)
         if (dir.isEmpty() || device.device == 0)
             continue;
         device.partition = QFile::exists(dir + QStringLiteral("/partition"));
-        device.disk =
-            device.partition
-                ? parseDevNumber(readAttribute(QFileInfo(dir).path(), QStringLiteral("dev")))
-                : device.device;
+        const QString diskDir = device.partition ? QFileInfo(dir).path() : dir;
+        device.disk = parseDevNumber(readAttribute(diskDir, QStringLiteral("dev")));
+        // The disk's attach sequence tells a drive that came back under the
+        // same name from the one before (empty on kernels without it).
+        device.instance =
+            name + QLatin1Char('@') + readAttribute(diskDir, QStringLiteral("diskseq"));
         if (const std::optional<UsbDevice> usb = usbDeviceOf(dir)) {
             device.usbVendor = usb->vendorId;
             device.usbProduct = usb->productId;
@@ -93,26 +98,40 @@ BlockStorage::BlockStorage(const SystemRoots &roots, DriveMounter *mounter,
 {
 }
 
-void BlockStorage::mountNewDrives(const QVector<BlockDevice> &devices, const QSet<quint32> &mounted)
+bool BlockStorage::mountNewDrives(const QVector<BlockDevice> &devices, const QSet<quint32> &mounted)
 {
-    QStringList present;
-    for (const BlockDevice &d : devices)
+    QStringList present, instances;
+    for (const BlockDevice &d : devices) {
         present.append(d.name);
+        instances.append(d.instance);
+    }
     // A device that went may come back under the same name: try it anew then.
-    for (auto it = m_mountTried.begin(); it != m_mountTried.end();)
-        it = present.contains(*it) ? std::next(it) : m_mountTried.erase(it);
+    for (auto it = m_mountAttempts.begin(); it != m_mountAttempts.end();)
+        it = instances.contains(it.key()) ? std::next(it) : m_mountAttempts.erase(it);
     if (!m_mounter)
-        return;
+        return false;
     m_mounter->forgetGone(present);
+    bool mountedOne = false;
     for (const BlockDevice &d : devices) {
         // File systems live on partitions, or on a disk that has none.
         if (d.usbVendor.isEmpty() || !m_mountVendors.contains(d.usbVendor) ||
-            (!d.partition && d.hasPartitions) || mounted.contains(d.device) ||
-            m_mountTried.contains(d.name))
+            (!d.partition && d.hasPartitions) || mounted.contains(d.device))
             continue;
-        m_mountTried.insert(d.name);
-        m_mounter->mount(d.name, m_roots.dev + QLatin1Char('/') + d.name);
+        // A drive that has just appeared may not be ready for mounting yet
+        // (udisks2 learns of it after udev): a failure is tried again on the
+        // next listings, a few times. A success is not repeated should the
+        // user unmount the drive.
+        int &attempts = m_mountAttempts[d.instance];
+        if (attempts >= kMountAttempts)
+            continue;
+        if (m_mounter->mount(d.name, m_roots.dev + QLatin1Char('/') + d.name)) {
+            attempts = kMountAttempts;
+            mountedOne = true;
+        } else {
+            ++attempts;
+        }
     }
+    return mountedOne;
 }
 
 QVector<VolumeRoot> BlockStorage::volumeRoots()
@@ -130,9 +149,7 @@ QVector<VolumeRoot> BlockStorage::volumeRoots()
     QSet<quint32> mounted;
     for (const MountEntry &m : qAsConst(mounts))
         mounted.insert(m.device);
-    const int triedBefore = m_mountTried.size();
-    mountNewDrives(devices, mounted);
-    if (m_mountTried.size() != triedBefore)
+    if (mountNewDrives(devices, mounted))
         mounts = readMounts();
 
     QVector<VolumeRoot> roots;

@@ -16,6 +16,7 @@ namespace platform::linuxos
 
 struct BlockDevice {
     QString name;       // "sda1"
+    QString instance;   // name and the disk's attach sequence, "sda1@12"
     quint32 device = 0; // its own number
     quint32 disk = 0;   // the whole disk's number (its own for a disk)
     bool partition = false;
@@ -45,13 +46,14 @@ public:
     int flushVolume(const QString &driveRoot) override;
 
 private:
-    void mountNewDrives(const QVector<BlockDevice> &devices, const QSet<quint32> &mounted);
+    // True when it mounted one.
+    bool mountNewDrives(const QVector<BlockDevice> &devices, const QSet<quint32> &mounted);
 
     SystemRoots m_roots;
     DriveMounter *m_mounter;
     QStringList m_mountVendors;
     QHash<QString, quint32> m_diskOfRoot; // from the last listing
-    QSet<QString> m_mountTried;           // devices mounted or tried once
+    QHash<QString, int> m_mountAttempts;  // by device instance
 };
 
 } // namespace platform::linuxos

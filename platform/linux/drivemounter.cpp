@@ -67,7 +67,9 @@ bool SystemDriveMounter::mountWithUdisks(const QString &name, bool *serviceMissi
     QDBusMessage call = QDBusMessage::createMethodCall(
         kUdisksService, QStringLiteral("/org/freedesktop/UDisks2/block_devices/") + name,
         QStringLiteral("org.freedesktop.UDisks2.Filesystem"), QStringLiteral("Mount"));
-    call << QVariantMap{};
+    // No password prompt: the program waits for the answer, and a prompt
+    // would hold it; without the rights the mount fails and says why.
+    call << QVariantMap{{QStringLiteral("auth.no_user_interaction"), true}};
     const QDBusMessage reply = bus.call(call, QDBus::Block, 30000);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         // AlreadyMounted means someone else was quicker: the table shows it.

@@ -22,9 +22,12 @@ const QString kPrivateMountRoot = QStringLiteral("/run/camkeeper");
 
 } // namespace
 
-LinuxBackend::LinuxBackend(const SystemRoots &roots)
-    : m_mounter(std::make_unique<SystemDriveMounter>(kPrivateMountRoot)),
-      m_video(std::make_unique<V4l2Video>(m_io, roots)),
+LinuxBackend::LinuxBackend(const SystemRoots &roots, std::unique_ptr<DeviceIo> io,
+                           std::unique_ptr<DriveMounter> mounter)
+    : m_io(io ? std::move(io) : std::make_unique<SystemDeviceIo>()),
+      m_mounter(mounter ? std::move(mounter)
+                        : std::make_unique<SystemDriveMounter>(kPrivateMountRoot)),
+      m_video(std::make_unique<V4l2Video>(*m_io, roots)),
       m_storage(std::make_unique<BlockStorage>(roots, m_mounter.get(), kCameraVendors)),
       m_audio(std::make_unique<AlsaAudio>(roots)),
       m_notifications(std::make_unique<UdevNotifications>())

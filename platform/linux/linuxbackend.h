@@ -4,6 +4,7 @@
 // for its drive, ALSA for its speaker, udev for hot-plug.
 
 #include "platform/linux/deviceio.h"
+#include "platform/linux/drivemounter.h"
 #include "platform/platform.h"
 
 namespace platform::linuxos
@@ -13,12 +14,13 @@ class V4l2Video;
 class BlockStorage;
 class AlsaAudio;
 class UdevNotifications;
-class DriveMounter;
 
 class LinuxBackend : public Backend
 {
 public:
-    explicit LinuxBackend(const SystemRoots &roots = {});
+    // Tests pass fixture roots, a fake for the device calls and for mounting.
+    explicit LinuxBackend(const SystemRoots &roots = {}, std::unique_ptr<DeviceIo> io = nullptr,
+                          std::unique_ptr<DriveMounter> mounter = nullptr);
     ~LinuxBackend() override;
 
     VideoSystem &video() override;
@@ -28,7 +30,7 @@ public:
     quint32 lastSystemError() override;
 
 private:
-    SystemDeviceIo m_io;
+    std::unique_ptr<DeviceIo> m_io;
     std::unique_ptr<DriveMounter> m_mounter;
     std::unique_ptr<V4l2Video> m_video;
     std::unique_ptr<BlockStorage> m_storage;

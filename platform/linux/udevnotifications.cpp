@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 
 #include <libudev.h>
+#include <unistd.h>
 
 namespace platform::linuxos
 {
@@ -16,11 +17,8 @@ std::optional<Notice> noticeForEvent(const UdevEvent &e)
     const bool add = e.action == QLatin1String("add");
     if (!add && e.action != QLatin1String("remove"))
         return std::nullopt;
-    if (e.subsystem == QLatin1String("video4linux")) {
-        if (e.vendorId.isEmpty() || e.productId.isEmpty())
-            return std::nullopt;
+    if (e.subsystem == QLatin1String("video4linux"))
         return Notice{add ? 1 : 0, e.vendorId.toUpper(), e.productId.toUpper()};
-    }
     if (e.subsystem == QLatin1String("block")) {
         if (e.devtype == QLatin1String("partition") || e.fsUsage == QLatin1String("filesystem"))
             return Notice{add ? 11 : 10, QString(), QString()};
@@ -59,7 +57,10 @@ int UdevNotifications::registerWindow(QWidget *)
         qWarning().noquote() << "udev_new failed:" << errnoText(errno);
         return all;
     }
-    m_monitor = udev_monitor_new_from_netlink(m_udev, "udev");
+    // Events as udev has processed them, with its properties; the kernel's
+    // own where no udev daemon runs (containers, minimal systems).
+    const bool daemon = ::access("/run/udev/control", F_OK) == 0;
+    m_monitor = udev_monitor_new_from_netlink(m_udev, daemon ? "udev" : "kernel");
     if (!m_monitor) {
         qWarning().noquote() << "cannot watch udev events:" << errnoText(errno);
         return all;

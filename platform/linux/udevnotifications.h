@@ -32,7 +32,7 @@ struct Notice {
 
 // The notification the main window expects for one udev event, if any:
 // a capture node added/removed is an interface arrival/removal (1/0, with vid
-// and pid in upper case); a file system on a block device added/removed is a
+// and pid in upper case, empty when not known); a file system on a block device added/removed is a
 // volume arrival/removal (11/10); a USB device or a sound card added/removed
 // is a change of the device tree (2).
 std::optional<Notice> noticeForEvent(const UdevEvent &event);

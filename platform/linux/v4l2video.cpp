@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -105,29 +106,37 @@ int V4l2Video::listInputs(QVector<VideoInput> *inputs, ListStep *failedStep)
 
     for (const QString &name : qAsConst(names)) {
         const QString node = m_roots.dev + QLatin1Char('/') + name;
+        const QString sysNode = classDir + QLatin1Char('/') + name;
+        QString card;
         const int fd = m_io.open(node, O_RDWR | O_NONBLOCK);
         if (fd < 0) {
-            qWarning().noquote() << "cannot open" << node << ":" << errnoText(errno);
-            continue;
+            // A node this user may not open is still listed when sysfs shows
+            // it is its device's first (the capture node of a UVC camera), so
+            // the camera is found and binding it reports the refusal.
+            const int error = errno;
+            qWarning().noquote() << "cannot open" << node << ":" << errnoText(error);
+            if (readAttribute(sysNode, QStringLiteral("index")) != QLatin1String("0"))
+                continue;
+            card = readAttribute(sysNode, QStringLiteral("name"));
+        } else {
+            v4l2_capability cap{};
+            const int rc = m_io.ioctl(fd, VIDIOC_QUERYCAP, &cap);
+            const int error = errno;
+            m_io.close(fd);
+            if (rc < 0) {
+                qWarning().noquote() << "VIDIOC_QUERYCAP" << node << ":" << errnoText(error);
+                continue;
+            }
+            const quint32 caps =
+                (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
+            // Metadata and output nodes of the same camera carry no picture.
+            if (!(caps & V4L2_CAP_VIDEO_CAPTURE))
+                continue;
+            const char *text = reinterpret_cast<const char *>(cap.card);
+            card = QString::fromUtf8(text, int(strnlen(text, sizeof cap.card)));
         }
-        v4l2_capability cap{};
-        const int rc = m_io.ioctl(fd, VIDIOC_QUERYCAP, &cap);
-        const int error = errno;
-        m_io.close(fd);
-        if (rc < 0) {
-            qWarning().noquote() << "VIDIOC_QUERYCAP" << node << ":" << errnoText(error);
-            continue;
-        }
-        const quint32 caps =
-            (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
-        // Metadata and output nodes of the same camera carry no picture.
-        if (!(caps & V4L2_CAP_VIDEO_CAPTURE))
-            continue;
 
-        const QString sysDevice = classDir + QLatin1Char('/') + name + QStringLiteral("/device");
-        const QString card = QString::fromUtf8(
-            reinterpret_cast<const char *>(cap.card),
-            int(strnlen(reinterpret_cast<const char *>(cap.card), sizeof cap.card)));
+        const QString sysDevice = sysNode + QStringLiteral("/device");
         VideoInput input;
         input.cameraId = node;
         const std::optional<UsbDevice> usb = usbDeviceOf(sysDevice);
@@ -201,12 +210,26 @@ int V4l2Device::openTopology()
     if (!scan.problem.isEmpty())
         qWarning().noquote() << "USB descriptors:" << scan.problem;
     m_units.clear();
+    QStringList found;
     for (const ExtensionUnit &unit : scan.units) {
         if (m_interfaceNumber >= 0 && unit.interfaceNumber != m_interfaceNumber)
             continue;
-        qInfo().noquote() << "extension unit" << unit.unitId << "GUID" << hexBytes(unit.guidBytes)
-                          << unit.guid.toString();
+        found << QStringLiteral("extension unit %1 GUID %2 %3")
+                     .arg(unit.unitId)
+                     .arg(hexBytes(unit.guidBytes), unit.guid.toString());
         m_units.append(unit);
+    }
+    // Every exchange binds the device anew: the units are logged when a
+    // device shows them first, not on every exchange.
+    static QMutex mutex;
+    static QHash<QString, QStringList> logged;
+    const QMutexLocker locker(&mutex);
+    if (logged.value(m_usbPath) != found) {
+        logged.insert(m_usbPath, found);
+        for (const QString &line : qAsConst(found))
+            qInfo().noquote() << line;
+        if (found.isEmpty())
+            qInfo().noquote() << "no extension unit in" << m_usbPath;
     }
     m_topologyRead = true;
     return Ok;
