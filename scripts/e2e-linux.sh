@@ -132,7 +132,7 @@ tr -d '\r' <"$log" | sed '/DESCRIPTORS-BEGIN/,/DESCRIPTORS-END/d'
 if grep -q DESCRIPTORS-BEGIN "$log"; then
     # the camera's configuration descriptors as the host's sysfs shows them
     tr -d '\r' <"$log" | sed -n '/DESCRIPTORS-BEGIN/,/DESCRIPTORS-END/p' | grep -v DESCRIPTORS- |
-        xxd -r -p >"$W/descriptors"
+        python3 -c 'import sys; sys.stdout.buffer.write(bytes.fromhex(sys.stdin.read()))' >"$W/descriptors"
     say "descriptors captured: $W/descriptors"
 fi
 [ $rc != 124 ] || { say "guest timed out (log: $log)"; exit 1; }

@@ -7,9 +7,6 @@
 // Environment: CAMKEEPER_E2E_CONTROL names the emulated camera's control FIFO
 // (lines "unplug" and "plug").
 
-#include "probebackend.h"
-
-#include "device/devicelocator.h"
 #include "device/timescale.h"
 #include "platform/sim/simbackend.h"
 #include "settings/cameraswitches.h"
@@ -106,11 +103,11 @@ int main(int argc, char **argv)
     QDir::setCurrent(home.path());
 
     const bool native = !dynamic_cast<platform::sim::SimBackend *>(&platform::backend());
-    if (!native) {
-        platform::setBackend(std::make_unique<ProbeBackend>());
-        std::printf("backend: no native backend in this build; extension-unit probe only\n");
-    }
     check(native, QStringLiteral("native backend chosen by the program"));
+    if (!native) {
+        std::printf("%d passed, %d failed\n", g_passed, g_failed);
+        return 1;
+    }
 
     QWindowBase window;
     window.show();
