@@ -3,7 +3,9 @@
 #include <algorithm>
 
 // The one seam through which tests shorten the program's long waits (polling
-// ticks, settle times, banners, stall checks). Production never changes it.
+// ticks, settle times, banners, stall checks), and the end-to-end run under
+// software emulation, where the kernel's side runs many times slower than on
+// a real machine, stretches them. Production never changes it.
 namespace timescale
 {
 
@@ -13,10 +15,16 @@ inline int &divisor()
     return value;
 }
 
-// A production interval in milliseconds, shortened by the test divisor.
+inline int &multiplier()
+{
+    static int value = 1;
+    return value;
+}
+
+// A production interval in milliseconds, scaled by the test factors.
 inline int ms(int productionMs)
 {
-    return std::max(1, productionMs / divisor());
+    return std::max(1, productionMs * multiplier() / divisor());
 }
 
 } // namespace timescale
