@@ -306,6 +306,7 @@ private slots:
         QVERIFY(QFileInfo(path).size() > 0);
 
         camera().returnToVideo();
+        QTRY_COMPARE(camera().state(), SimCamera::State::Video); // listed after its notices
         camera().faults.noDrive = true;
         QTest::ignoreMessage(QtCriticalMsg, "export: drive not found");
         QCOMPARE(run({"--export", target.path()}), int(CommandLine::ExportFailed));
