@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class QUrl;
+
 // Network settings shared by the cloud requests and the package download.
 namespace cloudnet
 {
@@ -22,9 +24,14 @@ QString baseUrl();
 // unless the build turned verification off.
 QSslConfiguration sslConfiguration();
 
+// Whether the package may be fetched from url (the offered address and every
+// redirect): https only, plain http only in a build that skips TLS
+// verification anyway. why receives the reason for a refusal.
+bool packageUrlAllowed(const QUrl &url, QString *why);
+
 // A file name for the download folder made from network-supplied text: the
 // text itself when it is a plain name, otherwise a stable replacement that
-// cannot leave the folder.
+// cannot leave the folder nor name a Windows device (CON, NUL, COM1...).
 QString safeFileName(const QString &name);
 
 } // namespace cloudnet
