@@ -28,6 +28,7 @@ namespace
 
 constexpr int kStallCheckMs = 30000;
 constexpr qint64 kMinPackageBytes = 1024;
+constexpr qint64 kReplyBufferBytes = DownloadWriter::kBlockBytes;
 
 QByteArray toIndentedJson(const QJsonObject &object)
 {
@@ -487,7 +488,7 @@ int COnlineUpgrade::startTransfer()
 
     m_pBlock = nullptr;
     m_nBlockUsed = 0;
-    if (!m_pFile->start(m_strTempFilePath)) {
+    if (!m_pFile->start(m_strTempFilePath, !m_download.md5.isEmpty())) {
         failDownload(CDeviceUpgradeBean::DownloadFailed);
         qCritical() << "slotDownload open file failed  ";
         return -1;
@@ -498,6 +499,9 @@ int COnlineUpgrade::startTransfer()
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     m_pReply = m_pDownloadManager->get(request);
+    // Bounded: while the disk is behind, the network waits instead of the
+    // data piling up in memory, and no single read of the socket runs long.
+    m_pReply->setReadBufferSize(kReplyBufferBytes);
     connect(m_pReply, &QNetworkReply::readyRead, this, &COnlineUpgrade::slotNetReplyReadyRead);
     connect(m_pReply, &QNetworkReply::downloadProgress, this,
             &COnlineUpgrade::slotDownloadProgress);

@@ -21,7 +21,7 @@ DownloadWriter::~DownloadWriter()
     cancel();
 }
 
-bool DownloadWriter::start(const QString &path)
+bool DownloadWriter::start(const QString &path, bool withMd5)
 {
     cancel();
     m_file.setFileName(path);
@@ -41,7 +41,7 @@ bool DownloadWriter::start(const QString &path)
         m_finishing = false;
         m_cancelled = false;
     }
-    m_thread = std::thread(&DownloadWriter::run, this, m_generation);
+    m_thread = std::thread(&DownloadWriter::run, this, m_generation, withMd5);
     return true;
 }
 
@@ -96,7 +96,7 @@ void DownloadWriter::stopThread()
         m_thread.join();
 }
 
-void DownloadWriter::run(int generation)
+void DownloadWriter::run(int generation, bool withMd5)
 {
     bool ok = true;
     QString error;
@@ -112,7 +112,8 @@ void DownloadWriter::run(int generation)
             pending = m_queue.front();
             m_queue.pop_front();
         }
-        m_md5.addData(pending.block->constData(), pending.used);
+        if (withMd5)
+            m_md5.addData(pending.block->constData(), pending.used);
         if (ok && m_file.write(pending.block->constData(), pending.used) != pending.used) {
             ok = false;
             error = m_file.errorString();
@@ -132,7 +133,7 @@ void DownloadWriter::run(int generation)
 #ifdef Q_OS_WIN
     QThread::msleep(timescale::ms(kAfterCloseMs));
 #endif
-    const QByteArray md5 = m_md5.result().toHex();
+    const QByteArray md5 = withMd5 ? m_md5.result().toHex() : QByteArray();
     // The thread is joined on the owner's thread before the report is
     // handled; a report of a file given up meanwhile is dropped.
     QMetaObject::invokeMethod(

@@ -22,15 +22,16 @@ class DownloadWriter : public QObject
     Q_OBJECT
 public:
     static constexpr int kBlockBytes = 1024 * 1024;
-    static constexpr int kBlockCount = 4;
+    static constexpr int kBlockCount = 16;
 
     explicit DownloadWriter(QObject *parent = nullptr);
     // Discards whatever is still queued and waits for the thread.
     ~DownloadWriter() override;
 
-    // Opens (truncates) the file and starts the writing thread. Only one
-    // file at a time; false when the file cannot be opened.
-    bool start(const QString &path);
+    // Opens (truncates) the file and starts the writing thread; with
+    // withMd5 the thread also takes the digest. Only one file at a time;
+    // false when the file cannot be opened.
+    bool start(const QString &path, bool withMd5);
     bool isActive() const { return m_thread.joinable(); }
 
     // A free block to fill, or null when all of them wait for the disk.
@@ -47,7 +48,7 @@ public:
 signals:
     void blockFreed();
     // ok: every byte reached the file and it closed cleanly; md5: lower-case
-    // hexadecimal digest of everything submitted.
+    // hexadecimal digest of everything submitted, empty without withMd5.
     void finished(bool ok, const QByteArray &md5, const QString &error);
 
 private:
@@ -55,7 +56,7 @@ private:
         QByteArray *block;
         int used;
     };
-    void run(int generation);
+    void run(int generation, bool withMd5);
     void stopThread();
 
     std::vector<QByteArray> m_blocks;
