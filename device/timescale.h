@@ -27,4 +27,18 @@ inline int ms(int productionMs)
     return std::max(1, productionMs * multiplier() / divisor());
 }
 
+// Watchdogs (the download's stall check) have a divisor of their own: only a
+// test about the watchdog shortens it, so that a loaded machine never trips
+// one in a test about something else.
+inline int &watchdogDivisor()
+{
+    static int value = 1;
+    return value;
+}
+
+inline int watchdogMs(int productionMs)
+{
+    return std::max(1, productionMs / watchdogDivisor());
+}
+
 } // namespace timescale

@@ -2,11 +2,11 @@
 
 #include "cloudconfig.h"
 
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QLocale>
 #include <QSslCertificate>
 #include <QSslSocket>
+#include <QUrl>
 
 namespace cloudnet
 {
@@ -44,6 +44,21 @@ QSslConfiguration sslConfiguration()
     }
     config.setCaCertificates(system + extra);
     return config;
+}
+
+bool packageUrlAllowed(const QUrl &url, QString *why)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme == QLatin1String("http")) {
+        if (cloudconfig::kInsecureTls)
+            return true;
+        *why = QStringLiteral("plain http is refused for the package");
+        return false;
+    }
+    *why = QStringLiteral("unsupported scheme");
+    return false;
 }
 
 } // namespace cloudnet

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class QUrl;
+
 // Network settings shared by the cloud requests and the package download.
 namespace cloudnet
 {
@@ -23,6 +25,11 @@ QString baseUrl();
 // certificate authorities plus those in the file named by CAMKEEPER_CA_FILE,
 // unless the build turned verification off.
 QSslConfiguration sslConfiguration();
+
+// Whether the package may be fetched from url (the offered address and every
+// redirect): https only, plain http only in a build that skips TLS
+// verification anyway. why receives the reason for a refusal.
+bool packageUrlAllowed(const QUrl &url, QString *why);
 
 // A file name for the download folder made from network-supplied text; the
 // rule is shared with names that come from the camera.

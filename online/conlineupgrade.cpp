@@ -6,6 +6,7 @@
 #include "cloudprotocol.h"
 #include "device/timescale.h"
 #include "directaccessmanager.h"
+#include "downloadwriter.h"
 #include "tokensigner.h"
 #include "upgrade/firmwarepackage.h"
 
@@ -21,7 +22,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslError>
-#include <QThread>
 #include <QTimer>
 
 namespace
@@ -29,10 +29,7 @@ namespace
 
 constexpr int kStallCheckMs = 30000;
 constexpr qint64 kMinPackageBytes = 1024;
-constexpr int kWriteBlockBytes = 1024 * 1024;
-#ifdef Q_OS_WIN
-constexpr int kAfterCloseMs = 400;
-#endif
+constexpr qint64 kReplyBufferBytes = DownloadWriter::kBlockBytes;
 
 QByteArray toIndentedJson(const QJsonObject &object)
 {
@@ -94,7 +91,7 @@ COnlineUpgrade::~COnlineUpgrade()
             disconnect(manager, nullptr, this, nullptr);
         delete manager;
     }
-    delete m_pFile;
+    delete m_pFile; // drops what is still queued and waits for its thread
     delete m_pFileInfo;
     delete m_pCheckTimer;
 }
@@ -103,13 +100,18 @@ void COnlineUpgrade::CheckUpdate(QString curVersion)
 {
     m_strCurVersion = curVersion;
     qInfo() << "m_strCurVersion" << m_strCurVersion;
+    m_asked.announce = true;
     emit sigCheckUpdate();
 }
 
 void COnlineUpgrade::StartDownload()
 {
-    m_bDownload = true;
-    CheckUpdate(m_strCurVersion);
+    qInfo() << "m_strCurVersion" << m_strCurVersion;
+    // Until the check confirms it, the download is the offer the user took.
+    if (!m_pReply)
+        m_download = Download{m_upgradeBean.strUrl, m_upgradeBean.strNewVersion, m_strNewMd5, 0};
+    m_asked.download = true;
+    emit sigCheckUpdate();
 }
 
 int COnlineUpgrade::MakeDir(const QString &path)
@@ -146,21 +148,51 @@ void COnlineUpgrade::IniNetwork()
             &COnlineUpgrade::slotCheckUpdateFinished);
     // The package is read on this thread, straight from the socket into the file.
     m_pDownloadManager = new DirectAccessManager;
+    m_pFile = new DownloadWriter;
+    connect(m_pFile, &DownloadWriter::blockFreed, this, &COnlineUpgrade::takeReplyData);
+    connect(m_pFile, &DownloadWriter::finished, this, &COnlineUpgrade::onWriterFinished);
     for (QNetworkAccessManager *manager : {m_pTokenManager, m_pVersionManager, m_pDownloadManager})
         connect(manager, &QNetworkAccessManager::sslErrors, this, &logSslErrors);
     m_pCheckTimer = new QTimer;
     connect(m_pCheckTimer, &QTimer::timeout, this, &COnlineUpgrade::slotCheckTimer);
-    m_bDownload = false;
     m_strBaseUrl = cloudnet::baseUrl();
 }
 
 int COnlineUpgrade::slotCheckUpdate()
 {
+    // Several notifications of one plug-in, a click during a check: a check
+    // asked for while one is on the wire for the same version shares it; one
+    // for another version follows it.
+    if (!m_asked.any())
+        return 0;
+    if (m_bChecking) {
+        if (m_strCurVersion == m_strCheckVersion) {
+            qInfo() << "check joins the one running";
+            m_bAnnounce |= m_asked.announce;
+            m_bDownload |= m_asked.download;
+            m_asked = CheckAsk();
+        }
+        return 0;
+    }
+    m_bChecking = true;
+    m_strCheckVersion = m_strCurVersion;
+    m_bAnnounce = m_asked.announce;
+    m_bDownload = m_asked.download;
+    m_asked = CheckAsk();
     if (m_lExpireTime > QDateTime::currentSecsSinceEpoch())
         GetVersionData();
     else
         slotTokenGet();
     return 0;
+}
+
+void COnlineUpgrade::endCheck()
+{
+    m_bChecking = false;
+    m_bAnnounce = false;
+    m_bDownload = false;
+    if (m_asked.any())
+        emit sigCheckUpdate();
 }
 
 QNetworkReply *COnlineUpgrade::postJson(QNetworkAccessManager *manager, const QString &path,
@@ -199,16 +231,27 @@ void COnlineUpgrade::slotTokenGet()
     const QByteArray body = BuildTokenBody();
     qInfo() << "start to get Token" << m_tokenRequest.signature;
     qInfo() << "slotTokenGet -->  " << QString::fromUtf8(body);
-    postJson(m_pTokenManager, QString::fromLatin1(cloudprotocol::kTokenPath), body);
+    m_bTokenAnswer = m_tokenRequest.armed;
+    m_pTokenReply = postJson(m_pTokenManager, QString::fromLatin1(cloudprotocol::kTokenPath), body);
 }
 
 void COnlineUpgrade::slotTokenGetFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
+    // Only the reply to the exchange on the wire counts, read as the step
+    // that was sent: a challenge reply is never taken as an answer.
+    if (reply != m_pTokenReply) {
+        qCritical() << "token reply of no running exchange, ignored";
+        return;
+    }
+    m_pTokenReply = nullptr;
     const QNetworkReply::NetworkError error = reply->error();
     if (error != QNetworkReply::NoError && error != QNetworkReply::AuthenticationRequiredError) {
         qCritical() << "get Token failed!!!! strSignature is" << m_tokenRequest.signature;
         qCritical() << "token request error:" << reply->errorString();
+        // A signed body is good for one nonce only: the next check starts
+        // with a fresh challenge.
+        m_tokenRequest.reset();
         failCheck();
         return;
     }
@@ -216,7 +259,7 @@ void COnlineUpgrade::slotTokenGetFinished(QNetworkReply *reply)
     qInfo() << "slotTokenGetFinished -->  " << QString::fromUtf8(body);
     const TokenReply answer = ParseTokenResponse(body);
 
-    if (!m_tokenRequest.armed) {
+    if (!m_bTokenAnswer) {
         SetTokenRequest(answer.nonce, answer.timestamp);
         if (answer.nonce.isEmpty()) {
             m_tokenRequest.armed = false;
@@ -245,7 +288,6 @@ void COnlineUpgrade::slotTokenGetFinished(QNetworkReply *reply)
 
 void COnlineUpgrade::clearOffer()
 {
-    m_bDownloadOk = false;
     m_upgradeBean.strNewVersion.clear();
     m_upgradeBean.strUrl.clear();
     m_upgradeBean.nStatus = CDeviceUpgradeBean::CheckFailed;
@@ -255,24 +297,43 @@ void COnlineUpgrade::clearOffer()
 void COnlineUpgrade::failCheck()
 {
     clearOffer();
+    const bool download = m_bDownload;
+    endCheck();
     emit sigCheckUpdateFinish(m_upgradeBean.strUrl);
+    if (download) {
+        qCritical() << "slotDownload not started: the check failed";
+        failDownload(CDeviceUpgradeBean::DownloadFailed);
+    }
 }
 
 void COnlineUpgrade::GetVersionData()
 {
     const QByteArray body = BuildVersionBody();
-    qInfo() << "start to get VersionDate. m_strcurVersion is " << m_strCurVersion;
+    qInfo() << "start to get VersionDate. m_strcurVersion is " << m_strCheckVersion;
     qInfo() << "GetVersionData -->  " << QString::fromUtf8(body);
-    postJson(m_pVersionManager, QString::fromLatin1(cloudprotocol::kVersionPath), body,
-             m_strToken.toLocal8Bit());
+    m_pVersionReply = postJson(m_pVersionManager, QString::fromLatin1(cloudprotocol::kVersionPath),
+                               body, m_strToken.toLocal8Bit());
 }
 
 void COnlineUpgrade::slotCheckUpdateFinished(QNetworkReply *reply)
 {
+    if (reply != m_pVersionReply) {
+        reply->deleteLater();
+        qCritical() << "version reply of no running check, ignored";
+        return;
+    }
+    m_pVersionReply = nullptr;
     if (reply->error() != QNetworkReply::NoError) {
         clearOffer();
         qCritical() << "get VersionDate fail! ";
         qCritical() << "version request error:" << reply->errorString();
+        if (reply->error() == QNetworkReply::AuthenticationRequiredError) {
+            // The service no longer takes the token: the next check fetches
+            // a new one instead of failing until it expires.
+            qCritical() << "token refused, dropped";
+            m_strToken.clear();
+            m_lExpireTime = 0;
+        }
     } else {
         const QByteArray body = readReplyBody(reply);
         qInfo() << "slotCheckUpdateFinished -->  " << QString::fromUtf8(body);
@@ -280,13 +341,11 @@ void COnlineUpgrade::slotCheckUpdateFinished(QNetworkReply *reply)
         m_upgradeBean.strNewVersion = answer.version;
         m_upgradeBean.strUrl = answer.url;
         m_strNewMd5 = answer.md5;
-        m_bDownloadOk = true;
         m_upgradeBean.nStatus = CDeviceUpgradeBean::CheckSucceeded;
         qInfo() << "get VersionDate succeeded! m_strNewVersion is " << answer.version
                 << " m_strNewVerURL is " << answer.url;
     }
     reply->deleteLater();
-    m_nRedirects = 0;
     emit sigDownload();
 }
 
@@ -310,7 +369,7 @@ QByteArray COnlineUpgrade::BuildVersionBody() const
 {
     QJsonObject object;
     object.insert(QStringLiteral("deviceModel"), QString::fromUtf8(tokensigner::kDeviceModel));
-    object.insert(QStringLiteral("deviceVersion"), m_strCurVersion);
+    object.insert(QStringLiteral("deviceVersion"), m_strCheckVersion);
     return toIndentedJson(object);
 }
 
@@ -364,24 +423,41 @@ QByteArray COnlineUpgrade::DeriveSigningKey()
 
 int COnlineUpgrade::slotDownload()
 {
-    if (!m_bDownload) {
+    // The check on the wire ends here.
+    const bool announce = m_bAnnounce;
+    const bool download = m_bDownload;
+    endCheck();
+    if (!download) {
         qInfo() << "m_bDownload is false";
         emit sigCheckUpdateFinish(m_upgradeBean.strUrl);
         return -1;
     }
-    m_bDownload = false;
-    if (m_upgradeBean.strUrl.isEmpty())
-        return 0;
+    if (announce)
+        emit sigCheckUpdateFinish(m_upgradeBean.strUrl);
     if (m_pReply) {
         qCritical() << "slotDownload a download is already running";
         return 0;
     }
+    if (m_upgradeBean.strUrl.isEmpty()) {
+        // The dialog waits for an end: nothing to fetch is a failed download.
+        qCritical() << "slotDownload nothing offered";
+        failDownload(CDeviceUpgradeBean::DownloadFailed);
+        return 0;
+    }
+    // What this download fetches, checks and is named after is fixed now.
+    m_download = Download{m_upgradeBean.strUrl, m_upgradeBean.strNewVersion, m_strNewMd5, 0};
+    return startTransfer();
+}
 
-    const QUrl url(m_upgradeBean.strUrl, QUrl::TolerantMode);
-    // Only the web: a file: or ftp: address from the network must not make
-    // the program copy local files or speak other protocols.
-    if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) {
-        qCritical() << "slotDownload unsupported url  " << m_upgradeBean.strUrl;
+int COnlineUpgrade::startTransfer()
+{
+    const QUrl url(m_download.url, QUrl::TolerantMode);
+    // Only the web, and only over TLS: a file: or ftp: address from the
+    // network must not make the program copy local files or speak other
+    // protocols, and a package read in clear could be swapped on the way.
+    QString why;
+    if (!cloudnet::packageUrlAllowed(url, &why)) {
+        qCritical() << "slotDownload refused url  " << m_download.url << why;
         failDownload(CDeviceUpgradeBean::DownloadFailed);
         return -1;
     }
@@ -394,20 +470,15 @@ int COnlineUpgrade::slotDownload()
     // Both names come from the network; neither may leave the download folder.
     m_strTempFilePath = m_strBagDir + QLatin1Char('/') +
                         cloudnet::safeFileName(fileName + QStringLiteral("downloading"));
-    m_strFilePath =
-        m_strBagDir + QLatin1Char('/') + cloudnet::safeFileName(m_upgradeBean.strNewVersion);
+    m_strFilePath = m_strBagDir + QLatin1Char('/') + cloudnet::safeFileName(m_download.version);
     delete m_pFileInfo;
     m_pFileInfo = new QFileInfo(m_strFilePath);
-    delete m_pFile;
-    m_pFile = new QFile(m_strTempFilePath);
 
     // A package is only what the service described: with an md5 in the
     // version reply, a file that does not match it is neither reused nor kept.
     if (m_pFileInfo->exists()) {
         if (finishedFileMatches(m_strFilePath)) {
-            delete m_pFile;
-            m_pFile = nullptr;
-            emit sigDownloadFinish(true, m_strFilePath);
+            finishDownload(true, m_strFilePath);
             qInfo() << "slotDownload downfile has exist  ";
             return 0;
         }
@@ -415,9 +486,9 @@ int COnlineUpgrade::slotDownload()
         QFile::remove(m_strFilePath);
     }
 
-    if (!m_pFile->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        delete m_pFile;
-        m_pFile = nullptr;
+    m_pBlock = nullptr;
+    m_nBlockUsed = 0;
+    if (!m_pFile->start(m_strTempFilePath, !m_download.md5.isEmpty())) {
         failDownload(CDeviceUpgradeBean::DownloadFailed);
         qCritical() << "slotDownload open file failed  ";
         return -1;
@@ -428,59 +499,73 @@ int COnlineUpgrade::slotDownload()
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     m_pReply = m_pDownloadManager->get(request);
+    // Bounded: while the disk is behind, the network waits instead of the
+    // data piling up in memory, and no single read of the socket runs long.
+    m_pReply->setReadBufferSize(kReplyBufferBytes);
     connect(m_pReply, &QNetworkReply::readyRead, this, &COnlineUpgrade::slotNetReplyReadyRead);
     connect(m_pReply, &QNetworkReply::downloadProgress, this,
             &COnlineUpgrade::slotDownloadProgress);
     connect(m_pReply, &QNetworkReply::finished, this, &COnlineUpgrade::slotNetReplyFinished);
     m_upgradeBean.nStatus = CDeviceUpgradeBean::Downloading;
-    qInfo() << "slotDownload start to download url is  " << m_upgradeBean.strUrl;
+    qInfo() << "slotDownload start to download url is  " << m_download.url;
     m_bDownloadOk = true;
+    m_bReplyDone = false;
+    m_lReceived = 0;
     m_lLastProgress = 0;
-    m_nWriteBlockUsed = 0;
-    m_pCheckTimer->start(timescale::ms(kStallCheckMs));
+    m_pCheckTimer->start(timescale::watchdogMs(kStallCheckMs));
     return 0;
 }
 
 void COnlineUpgrade::slotNetReplyReadyRead()
 {
     qInfo() << "slotNetReplyReadyRead 1111111 : ";
-    if (m_pFile && m_pReply && m_pReply->isRunning()) {
+    if (m_pReply && !m_bReplyDone && m_pReply->isRunning()) {
         qInfo() << "slotNetReplyReadyRead 22222 : ";
-        appendReplyData();
+        takeReplyData();
     }
 }
 
-void COnlineUpgrade::appendReplyData()
+void COnlineUpgrade::takeReplyData()
 {
-    // The reply's data is gathered into one reused block and written a block
-    // at a time: a few large writes, whatever size the network hands over.
-    if (m_writeBlock.size() != kWriteBlockBytes)
-        m_writeBlock.resize(kWriteBlockBytes);
+    // The reply's data goes into blocks that the writer's thread puts on
+    // disk; while every block waits for the disk the rest stays with the
+    // reply, and blockFreed() brings the reader back here.
+    if (!m_pReply)
+        return;
     for (;;) {
-        const qint64 got = m_pReply->read(m_writeBlock.data() + m_nWriteBlockUsed,
-                                          kWriteBlockBytes - m_nWriteBlockUsed);
+        if (!m_pBlock) {
+            m_pBlock = m_pFile->freeBlock();
+            m_nBlockUsed = 0;
+            if (!m_pBlock)
+                return;
+        }
+        const qint64 got = m_pReply->read(m_pBlock->data() + m_nBlockUsed,
+                                          DownloadWriter::kBlockBytes - m_nBlockUsed);
         if (got <= 0)
             break;
-        m_nWriteBlockUsed += int(got);
-        if (m_nWriteBlockUsed == kWriteBlockBytes)
-            flushWriteBlock();
+        m_nBlockUsed += int(got);
+        if (m_nBlockUsed == DownloadWriter::kBlockBytes) {
+            m_pFile->submit(m_pBlock, m_nBlockUsed);
+            m_pBlock = nullptr;
+        }
     }
+    if (m_bReplyDone)
+        replyDrained();
 }
 
-void COnlineUpgrade::flushWriteBlock()
+void COnlineUpgrade::replyDrained()
 {
-    if (m_nWriteBlockUsed > 0 && m_pFile &&
-        m_pFile->write(m_writeBlock.constData(), m_nWriteBlockUsed) != m_nWriteBlockUsed) {
-        // The download is lost; the rest is still taken off the reply.
-        if (m_bDownloadOk)
-            qCritical() << "slotNetReplyReadyRead write failed" << m_pFile->errorString();
-        m_bDownloadOk = false;
-    }
-    m_nWriteBlockUsed = 0;
+    if (m_pBlock && m_nBlockUsed > 0)
+        m_pFile->submit(m_pBlock, m_nBlockUsed);
+    m_pBlock = nullptr;
+    m_nBlockUsed = 0;
+    // The writer reports when the file is complete and closed.
+    m_pFile->finish();
 }
 
 void COnlineUpgrade::slotDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
 {
+    m_lReceived = bytesReceived;
     // At the end of a reply without a length the network layer reports the
     // received count as the total; only an announced length counts.
     if (m_pReply && !m_pReply->header(QNetworkRequest::ContentLengthHeader).isValid())
@@ -498,83 +583,108 @@ void COnlineUpgrade::slotDownloadProgress(qint64 bytesReceived, qint64 bytesTota
 
 void COnlineUpgrade::slotCheckTimer()
 {
-    if (m_lLastProgress == m_upgradeBean.lProgress) {
-        qCritical() << "download made no progress at" << m_lLastProgress;
-        emit sigDownloadFinish(false, QString());
-    } else {
-        m_lLastProgress = m_upgradeBean.lProgress;
+    if (!m_pReply || m_bReplyDone)
+        return;
+    // Any byte counts as progress: a slow transfer of a large package is not
+    // a stalled one.
+    if (m_lLastProgress != m_lReceived) {
+        m_lLastProgress = m_lReceived;
+        return;
     }
+    // A stalled download ends here, once: the transfer is aborted and what
+    // arrived of it removed, so nothing can start from it later.
+    qCritical() << "download made no progress at" << m_lReceived << "bytes, aborted";
+    dropReply(true);
+    m_pFile->cancel();
+    QFile::remove(m_strTempFilePath);
+    failDownload(CDeviceUpgradeBean::DownloadFailed);
+}
+
+void COnlineUpgrade::dropReply(bool abort)
+{
+    QNetworkReply *reply = m_pReply;
+    m_pReply = nullptr;
+    m_bReplyDone = false;
+    if (!reply)
+        return;
+    disconnect(reply, nullptr, this, nullptr);
+    if (abort)
+        reply->abort();
+    else
+        reply->close();
+    reply->deleteLater();
 }
 
 void COnlineUpgrade::failDownload(int status)
 {
     m_bDownloadOk = false;
     m_upgradeBean.nStatus = status;
-    emit sigDownloadFinish(false, QString());
+    finishDownload(false, QString());
+}
+
+void COnlineUpgrade::finishDownload(bool ok, const QString &path)
+{
+    m_pCheckTimer->stop();
+    emit sigDownloadFinish(ok, path);
 }
 
 bool COnlineUpgrade::finishedFileMatches(const QString &path) const
 {
-    if (m_strNewMd5.isEmpty())
+    if (m_download.md5.isEmpty())
         return true;
     return QString::fromLatin1(firmwarepackage::fileMd5(path, 1 << 20))
-               .compare(m_strNewMd5, Qt::CaseInsensitive) == 0;
+               .compare(m_download.md5, Qt::CaseInsensitive) == 0;
 }
 
 void COnlineUpgrade::slotNetReplyFinished()
 {
-    if (m_pFile) {
-        qInfo() << "slotNetReplyFinished close file : ";
-        // Whatever is still buffered belongs to the file as well.
-        if (m_pReply && m_pReply->error() == QNetworkReply::NoError)
-            appendReplyData();
-        flushWriteBlock();
-        m_writeBlock = QByteArray();
-        if (!m_pFile->flush())
-            m_bDownloadOk = false;
-        m_pFile->close();
-        delete m_pFile;
-        m_pFile = nullptr;
-#ifdef Q_OS_WIN
-        // Gives scanners that open a freshly closed file time to let go of it
-        // before the rename.
-        QThread::msleep(timescale::ms(kAfterCloseMs));
-#endif
-    }
-    if (m_pCheckTimer->isActive())
-        m_pCheckTimer->stop();
-    if (!m_pReply)
+    if (!m_pReply || m_bReplyDone)
         return;
-
-    QNetworkReply *reply = m_pReply;
-    m_pReply = nullptr;
-    disconnect(reply, nullptr, this, nullptr);
-    const QNetworkReply::NetworkError error = reply->error();
-    const QString errorText = reply->errorString();
+    m_pCheckTimer->stop();
+    const QNetworkReply::NetworkError error = m_pReply->error();
+    const QString errorText = m_pReply->errorString();
     const QString target =
-        reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl().toString();
-    const QUrl requestUrl = reply->url();
+        m_pReply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl().toString();
+    const QUrl requestUrl = m_pReply->url();
     qInfo() << "slotDownloadFinished RedirectionTargetAttribute : " << target;
-    reply->close();
-    reply->deleteLater();
 
     if (error != QNetworkReply::NoError) {
+        dropReply(false);
+        m_pFile->cancel();
         failDownload(CDeviceUpgradeBean::DownloadFailed);
         qCritical() << "Download Reply Error, errorCode: " << int(error);
         qCritical() << "download error:" << errorText;
     } else if (!target.isEmpty()) {
-        if (++m_nRedirects > cloudnet::kMaxRedirects) {
-            qCritical() << "Download too many redirects:" << m_nRedirects - 1;
+        dropReply(false);
+        m_pFile->cancel();
+        if (++m_download.redirects > cloudnet::kMaxRedirects) {
+            qCritical() << "Download too many redirects:" << m_download.redirects - 1;
             failDownload(CDeviceUpgradeBean::DownloadFailed);
             return;
         }
-        m_upgradeBean.strUrl = requestUrl.resolved(QUrl(target)).toString();
-        m_bDownload = true;
-        slotDownload();
+        m_download.url = requestUrl.resolved(QUrl(target)).toString();
+        startTransfer();
+    } else {
+        // Whatever the reply still holds belongs to the file as well.
+        qInfo() << "slotNetReplyFinished close file : ";
+        m_bReplyDone = true;
+        takeReplyData();
+    }
+}
+
+void COnlineUpgrade::onWriterFinished(bool ok, const QByteArray &md5, const QString &error)
+{
+    if (!m_pReply || !m_bReplyDone)
+        return; // a download given up meanwhile
+    dropReply(false);
+    if (!ok) {
+        qCritical() << "slotNetReplyReadyRead write failed" << error;
+        failDownload(CDeviceUpgradeBean::DownloadFailed);
     } else if (!m_bDownloadOk) {
         failDownload(CDeviceUpgradeBean::DownloadFailed);
-    } else if (!finishedFileMatches(m_strTempFilePath)) {
-        qCritical() << "Download md5 mismatch, expected" << m_strNewMd5;
+    } else if (!m_download.md5.isEmpty() &&
+               QString::fromLatin1(md5).compare(m_download.md5, Qt::CaseInsensitive) != 0) {
+        qCritical() << "Download md5 mismatch, expected" << m_download.md5;
         QFile::remove(m_strTempFilePath);
         failDownload(CDeviceUpgradeBean::DownloadFailed);
     } else {
@@ -587,6 +697,6 @@ void COnlineUpgrade::slotNetReplyFinished()
             return;
         }
         m_upgradeBean.nStatus = CDeviceUpgradeBean::DownloadFinished;
-        emit sigDownloadFinish(true, m_strFilePath);
+        finishDownload(true, m_strFilePath);
     }
 }

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-class QFile;
+class DownloadWriter;
 class QFileInfo;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -24,9 +24,13 @@ public:
 
     // Asks the service for a firmware newer than curVersion.
     void CheckUpdate(QString curVersion);
-    // Runs a check whose end downloads the offered package.
+    // Runs a check whose end downloads the offered package. Only this starts
+    // a download; a failed check ends the download asked for as failed.
     void StartDownload();
     CDeviceUpgradeBean GetUpgradeBean() const { return m_upgradeBean; }
+    // The offered version of the running or last download, which later
+    // checks do not change.
+    QString downloadVersion() const { return m_download.version; }
 
     // Folder that receives downloaded packages ("UpgradeBag" beside the
     // executable unless changed).
@@ -82,6 +86,21 @@ private:
         QString md5;
     };
 
+    // What a check ends with: the main page told (sigCheckUpdateFinish) and/or
+    // the download of the offer started.
+    struct CheckAsk {
+        bool announce = false;
+        bool download = false;
+        bool any() const { return announce || download; }
+    };
+    // One download, fixed when it starts: later checks do not touch it.
+    struct Download {
+        QString url; // changes with each redirect
+        QString version;
+        QString md5; // digest the package must have; empty when none given
+        int redirects = 0;
+    };
+
     void IniNetwork();
     void GetVersionData();
     void SetTokenRequest(const QString &nonce, qint64 timestamp);
@@ -98,10 +117,17 @@ private:
     // Forgets the offer of the last check (status 11).
     void clearOffer();
     void failCheck();
+    // Ends the check on the wire: starts a check asked for meanwhile.
+    void endCheck();
+    int startTransfer();
     void failDownload(int status);
+    // The one end of a download: reported once, the stall check stopped.
+    void finishDownload(bool ok, const QString &path);
     bool finishedFileMatches(const QString &path) const;
-    void appendReplyData();
-    void flushWriteBlock();
+    void takeReplyData();
+    void replyDrained();
+    void onWriterFinished(bool ok, const QByteArray &md5, const QString &error);
+    void dropReply(bool abort);
 
     QString m_strBaseUrl;
     QNetworkAccessManager *m_pVersionManager = nullptr;
@@ -112,23 +138,36 @@ private:
     QString m_strTokenNonce;
     qint64 m_lTokenTimestamp = 0;
 
-    qint64 m_lLastProgress = 0;
+    qint64 m_lLastProgress = 0; // bytes received at the last stall check
     QTimer *m_pCheckTimer = nullptr;
     bool m_bDownloadOk = false;
-    bool m_bDownload = false;
+    bool m_bDownload = false; // the check on the wire ends with a download
     QString m_strFilePath;
     QString m_strTempFilePath;
     QFileInfo *m_pFileInfo = nullptr;
-    QFile *m_pFile = nullptr;
+    DownloadWriter *m_pFile = nullptr; // writes the temporary file
     QNetworkReply *m_pReply = nullptr;
 
     CDeviceUpgradeBean m_upgradeBean;
     TokenRequest m_tokenRequest;
     QString m_strCurVersion;
 
-    QString m_strNewMd5;  // digest the offered package must have; empty when none given
-    int m_nRedirects = 0; // redirects followed by the running download
+    // One check on the wire at a time; checks asked for meanwhile share it.
+    bool m_bChecking = false;
+    QString m_strCheckVersion; // version the check on the wire asks about
+    bool m_bAnnounce = false;  // the check on the wire ends with sigCheckUpdateFinish
+    CheckAsk m_asked;          // asked for, not yet on the wire
+    // The token exchange on the wire and whether it carries the signed body.
+    QNetworkReply *m_pTokenReply = nullptr;
+    bool m_bTokenAnswer = false;
+    QNetworkReply *m_pVersionReply = nullptr;
+
+    QString m_strNewMd5; // digest offered by the last check
+    Download m_download;
     QString m_strBagDir;
-    QByteArray m_writeBlock; // gathers downloaded data for large writes
-    int m_nWriteBlockUsed = 0;
+    // The block being filled from the reply, taken from the writer.
+    QByteArray *m_pBlock = nullptr;
+    int m_nBlockUsed = 0;
+    qint64 m_lReceived = 0;    // bytes of the package taken off the reply
+    bool m_bReplyDone = false; // the reply ended; its rest is being written
 };

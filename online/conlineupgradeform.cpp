@@ -8,6 +8,10 @@ COnlineUpgradeForm::COnlineUpgradeForm(QWidget *parent)
     : DialogEx(parent), ui(new Ui::COnlineUpgradeForm)
 {
     ui->setupUi(this);
+    // The versions come from the camera and the network: shown as they are,
+    // never interpreted as markup.
+    ui->lblCurVer->setTextFormat(Qt::PlainText);
+    ui->lblNewVer->setTextFormat(Qt::PlainText);
     setMaxButtonVisible(false);
     setUpgradeBean(m_bean);
 }

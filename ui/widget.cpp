@@ -503,7 +503,8 @@ void Widget::on_DownloadFinish(bool ok, QString path)
     }
     // The downloaded package goes through the same upgrade sequence as a
     // local one; a failed download is a failed upgrade.
-    const QString offered = m_pOnlineUpgrade->GetUpgradeBean().strNewVersion;
+    // The version of this download: checks that ran meanwhile do not change it.
+    const QString offered = m_pOnlineUpgrade->downloadVersion();
     if (ok) {
         startUpgrade(path, true, offered);
     } else {

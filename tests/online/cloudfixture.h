@@ -43,6 +43,12 @@ struct CloudFixture {
             qunsetenv("CAMKEEPER_CA_FILE");
         return true;
     }
+    // Offers a package of the given size, served under the given name.
+    void offer(int packageSize, const QString &name = QStringLiteral("pkg.zip"))
+    {
+        emulator.config().offeredUrl = emulator.packageUrl(name);
+        emulator.config().packageData = packageBytes(packageSize);
+    }
     QString bag() const { return dir.path() + QStringLiteral("/UpgradeBag"); }
     int countRequests(const QByteArray &method) const
     {

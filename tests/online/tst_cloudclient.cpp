@@ -16,6 +16,10 @@ using namespace cloudtest;
 namespace
 {
 
+// Every wait ends at the event it waits for; the bound only stops a run that
+// is stuck, and is wide enough for a loaded machine or a sanitizer build.
+constexpr int kWaitMs = 60000;
+
 const QByteArray kTokenPath = "/derez/v1.0/token/get";
 const QByteArray kVersionPath = "/derez/v1.0/ota/version/get";
 
@@ -30,20 +34,54 @@ QStringList filesBelow(const QString &root)
     return files;
 }
 
+// Runs one check to its end; returns false when it did not end.
+bool check(COnlineUpgrade &client, const QString &version = QStringLiteral("1.0.0"))
+{
+    QSignalSpy finished(&client, &COnlineUpgrade::sigCheckUpdateFinish);
+    client.CheckUpdate(version);
+    return finished.wait(kWaitMs);
+}
+
+// A client that downloads into the fixture's folder; done records the ends
+// of its downloads.
+struct Downloader {
+    COnlineUpgrade client;
+    QSignalSpy done{&client, &COnlineUpgrade::sigDownloadFinish};
+
+    explicit Downloader(const CloudFixture &f) { client.setDownloadDir(f.bag()); }
+    // One check, then "Start upgrade"; false when the download did not end.
+    bool checkThenDownload()
+    {
+        if (!check(client))
+            return false;
+        client.StartDownload();
+        return done.wait(kWaitMs);
+    }
+};
+
 } // namespace
 
 class TstCloudClient : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { timescale::divisor() = 10; }
-    void cleanupTestCase() { timescale::divisor() = 1; }
+    void init()
+    {
+        timescale::divisor() = 10;
+        timescale::watchdogDivisor() = 1;
+    }
+    void cleanupTestCase()
+    {
+        timescale::divisor() = 1;
+        timescale::watchdogDivisor() = 1;
+    }
 
     void firstCheckAndTokenReuse_data();
     void firstCheckAndTokenReuse();
     void checkOutcome_data();
     void checkOutcome();
     void mainPageOutcomes();
+    void nothingOfferedForInstalledVersion();
     void download_data();
     void download();
     void largePackageArrivesWhole_data();
@@ -53,19 +91,18 @@ private slots:
     void existingFinalFile_data();
     void existingFinalFile();
     void untrustedDownloadServer();
-    void downloadAskedWithNothingOffered();
-    void downloadRequestOutlivesFailedTokenStep();
-    void stallReportedWithoutStopping();
+    void plainHttpRefused_data();
+    void plainHttpRefused();
+    void checksAtOnceShareOneHandshake_data();
+    void checksAtOnceShareOneHandshake();
+    void failedArmedExchangeThenGoodCheck();
+    void refusedTokenDropped();
+    void failedDownloadCheckStartsNothingLater_data();
+    void failedDownloadCheckStartsNothingLater();
+    void checkDuringDownload_data();
+    void checkDuringDownload();
+    void stallEndsDownload();
     void destroyedDuringDownload();
-
-private:
-    // Runs one check to its end; returns false when it did not end.
-    static bool check(COnlineUpgrade &client, const QString &version = QStringLiteral("1.0.0"))
-    {
-        QSignalSpy finished(&client, &COnlineUpgrade::sigCheckUpdateFinish);
-        client.CheckUpdate(version);
-        return finished.wait(10000);
-    }
 };
 
 void TstCloudClient::firstCheckAndTokenReuse_data()
@@ -90,7 +127,7 @@ void TstCloudClient::firstCheckAndTokenReuse()
     QSignalSpy finished(&client, &COnlineUpgrade::sigCheckUpdateFinish);
     // Asked before the event loop ran: set-up and check are queued in that order.
     client.CheckUpdate(QStringLiteral("1.0.0"));
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(kWaitMs));
     QCOMPARE(finished.at(0).at(0).toString(), f.emulator.config().offeredUrl);
     const CDeviceUpgradeBean bean = client.GetUpgradeBean();
     QCOMPARE(bean.nStatus, 10);
@@ -207,7 +244,7 @@ void TstCloudClient::checkOutcome()
     COnlineUpgrade client;
     QSignalSpy finished(&client, &COnlineUpgrade::sigCheckUpdateFinish);
     client.CheckUpdate(QStringLiteral("1.0.0"));
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(kWaitMs));
     QCOMPARE(finished.size(), 1);
 
     const CDeviceUpgradeBean bean = client.GetUpgradeBean();
@@ -235,7 +272,7 @@ void TstCloudClient::mainPageOutcomes()
     auto controlsAfterCheck = [&] {
         const int before = finished.size();
         client.CheckUpdate(QStringLiteral("1.0.0"));
-        if (!finished.wait(10000) || finished.size() != before + 1)
+        if (!finished.wait(kWaitMs) || finished.size() != before + 1)
             return onlineoutcome::Controls{"no outcome", false, false, false};
         return onlineoutcome::afterCheck(client.GetUpgradeBean().nStatus,
                                          finished.last().at(0).toString());
@@ -255,6 +292,25 @@ void TstCloudClient::mainPageOutcomes()
     c = controlsAfterCheck();
     QCOMPARE(c.findNewVerText, "Network exception");
     QVERIFY(!c.findNewVerEnabled && !c.newVersionMarkerVisible && c.checkButtonVisible);
+}
+
+// The service offers a package only to a camera that runs another version.
+void TstCloudClient::nothingOfferedForInstalledVersion()
+{
+    CloudFixture f;
+    QVERIFY(f.start());
+    f.emulator.config().offeredUrl = f.emulator.packageUrl(QStringLiteral("pkg.zip"));
+    COnlineUpgrade client;
+    QVERIFY(check(client, QStringLiteral("2.0.0")));
+    QCOMPARE(client.GetUpgradeBean().nStatus, 10);
+    QVERIFY(client.GetUpgradeBean().strUrl.isEmpty());
+    QCOMPARE(QJsonDocument::fromJson(f.emulator.requests().last().body)
+                 .object()
+                 .value("deviceVersion")
+                 .toString(),
+             QStringLiteral("2.0.0"));
+    QVERIFY(check(client, QStringLiteral("1.0.0")));
+    QCOMPARE(client.GetUpgradeBean().strUrl, f.emulator.config().offeredUrl);
 }
 
 void TstCloudClient::download_data()
@@ -341,7 +397,7 @@ void TstCloudClient::download()
             whileDownloading = filesBelow(f.bag());
     });
     client.StartDownload();
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(kWaitMs));
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.at(0).at(0).toBool(), ok);
     QVERIFY2(log.countStartingWith(logged) > 0, qPrintable(log.texts().join('\n')));
@@ -371,6 +427,11 @@ void TstCloudClient::hostileNamesStayInFolder_data()
 {
     QTest::addColumn<QString>("urlName");
     QTest::addColumn<QString>("version");
+    // Names that Windows would open as a device or silently change.
+    for (const char *reserved :
+         {"CON", "nul", "COM1", "lpt9", "AUX.zip", "con.tar.gz", "CONIN$", "1.2.", "1.2 "})
+        QTest::newRow(qPrintable(QStringLiteral("reserved: %1").arg(reserved)))
+            << "pkg.zip" << reserved;
     QTest::newRow("parent in version") << "pkg.zip"
                                        << "../../escape";
     QTest::newRow("backslashes") << "pkg.zip"
@@ -406,8 +467,7 @@ void TstCloudClient::largePackageArrivesWhole()
     QFETCH(int, size);
     CloudFixture f;
     QVERIFY(f.start());
-    f.emulator.config().offeredUrl = f.emulator.packageUrl(QStringLiteral("big.zip"));
-    f.emulator.config().packageData = packageBytes(size);
+    f.offer(size, QStringLiteral("big.zip"));
     f.emulator.config().chunked = chunked;
 
     COnlineUpgrade client;
@@ -415,7 +475,7 @@ void TstCloudClient::largePackageArrivesWhole()
     QVERIFY(check(client));
     QSignalSpy done(&client, &COnlineUpgrade::sigDownloadFinish);
     client.StartDownload();
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(kWaitMs));
     // Without a length the download is reported as failed, but what arrived
     // is still in the temporary file.
     QCOMPARE(done.at(0).at(0).toBool(), !chunked);
@@ -439,10 +499,13 @@ void TstCloudClient::hostileNamesStayInFolder()
     QVERIFY(check(client));
     QSignalSpy done(&client, &COnlineUpgrade::sigDownloadFinish);
     client.StartDownload();
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(kWaitMs));
     QVERIFY(done.at(0).at(0).toBool());
     const QFileInfo result(done.at(0).at(1).toString());
     QCOMPARE(result.absolutePath(), QFileInfo(f.bag()).absoluteFilePath());
+    if (version != QLatin1String("1.0"))
+        QVERIFY2(result.fileName().startsWith(QLatin1String("download_")),
+                 qPrintable(result.fileName()));
     QCOMPARE(readFile(result.filePath()), f.emulator.config().packageData);
     // Nothing was written anywhere else.
     for (const QString &file : filesBelow(f.dir.path()))
@@ -464,8 +527,7 @@ void TstCloudClient::existingFinalFile()
     QFETCH(int, gets);
     CloudFixture f;
     QVERIFY(f.start());
-    f.emulator.config().offeredUrl = f.emulator.packageUrl(QStringLiteral("pkg.zip"));
-    f.emulator.config().packageData = packageBytes(8192);
+    f.offer(8192);
     f.emulator.config().sendMd5 = sendMd5;
     QVERIFY(QDir().mkpath(f.bag()));
     const QString finalPath = f.bag() + QStringLiteral("/2.0.0");
@@ -476,7 +538,7 @@ void TstCloudClient::existingFinalFile()
     QVERIFY(check(client));
     QSignalSpy done(&client, &COnlineUpgrade::sigDownloadFinish);
     client.StartDownload();
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(kWaitMs));
     QCOMPARE(done.size(), 1);
     QVERIFY(done.at(0).at(0).toBool());
     QCOMPARE(done.at(0).at(1).toString(), finalPath);
@@ -500,7 +562,7 @@ void TstCloudClient::untrustedDownloadServer()
     QVERIFY(check(client));
     QSignalSpy done(&client, &COnlineUpgrade::sigDownloadFinish);
     client.StartDownload();
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(kWaitMs));
     QVERIFY(!done.at(0).at(0).toBool());
     QCOMPARE(client.GetUpgradeBean().nStatus, 14);
     QVERIFY(untrusted.requests().isEmpty());
@@ -508,105 +570,274 @@ void TstCloudClient::untrustedDownloadServer()
     QVERIFY(log.countStartingWith(QStringLiteral("Download Reply Error, errorCode: ")) > 0);
 }
 
-void TstCloudClient::downloadAskedWithNothingOffered()
+void TstCloudClient::plainHttpRefused_data()
 {
-    CloudFixture f;
-    QVERIFY(f.start());
-    COnlineUpgrade client;
-    client.setDownloadDir(f.bag());
-    QVERIFY(check(client));
-    QSignalSpy checked(&client, &COnlineUpgrade::sigCheckUpdateFinish);
-    QSignalSpy done(&client, &COnlineUpgrade::sigDownloadFinish);
-    QSignalSpy served(&f.emulator, &CloudEmulator::requestReceived);
-    client.StartDownload();
-    QVERIFY(served.wait(10000));
-    QCOMPARE(served.last().at(1).toByteArray(), kVersionPath);
-    // The check ends without any signal and without a request for a package.
-    QTest::qWait(300);
-    QVERIFY(checked.isEmpty());
-    QVERIFY(done.isEmpty());
-    QCOMPARE(f.countRequests("GET"), 0);
+    QTest::addColumn<bool>("viaRedirect");
+    QTest::newRow("http package url") << false;
+    QTest::newRow("https redirected to http") << true;
 }
 
-void TstCloudClient::downloadRequestOutlivesFailedTokenStep()
+// The package is never fetched in clear text, neither where the service
+// points nor where a redirect leads.
+void TstCloudClient::plainHttpRefused()
 {
+    if (cloudconfig::kInsecureTls)
+        QSKIP("this build allows plain http");
+    QFETCH(bool, viaRedirect);
     CloudFixture f;
     QVERIFY(f.start());
-    f.emulator.config().offeredUrl = f.emulator.packageUrl(QStringLiteral("pkg.zip"));
+    const QString https = f.emulator.packageUrl(QStringLiteral("pkg.zip"));
     f.emulator.config().packageData = packageBytes(4096);
-    f.emulator.config().challengeWithoutNonce = true;
-    COnlineUpgrade client;
-    client.setDownloadDir(f.bag());
-    QSignalSpy checked(&client, &COnlineUpgrade::sigCheckUpdateFinish);
-    QSignalSpy done(&client, &COnlineUpgrade::sigDownloadFinish);
-    client.CheckUpdate(QStringLiteral("1.0.0"));
-    QVERIFY(checked.wait(10000));
-    client.StartDownload();
-    QVERIFY(checked.wait(10000));
-    QCOMPARE(client.GetUpgradeBean().nStatus, 11);
-    QVERIFY(done.isEmpty());
+    f.emulator.config().redirects = viaRedirect ? 1 : 0;
+    f.emulator.config().redirectToHttp = viaRedirect;
+    f.emulator.config().offeredUrl =
+        viaRedirect ? https
+                    : QString(https).replace(QLatin1String("https:"), QLatin1String("http:"));
+    LogCapture log;
 
-    // The next successful check of any kind starts the download asked for.
-    f.emulator.config().challengeWithoutNonce = false;
-    client.CheckUpdate(QStringLiteral("1.0.0"));
-    QVERIFY(done.wait(10000));
-    QVERIFY(done.last().at(0).toBool());
-    QCOMPARE(checked.size(), 2);
+    Downloader d(f);
+    QVERIFY(d.checkThenDownload());
+    QCOMPARE(d.done.size(), 1);
+    QVERIFY(!d.done.at(0).at(0).toBool());
+    QVERIFY2(log.countStartingWith(QStringLiteral("slotDownload refused url   \"http://")) == 1,
+             qPrintable(log.texts().join('\n')));
+    // Only the https request of the redirect reached a server.
+    QCOMPARE(f.countRequests("GET"), viaRedirect ? 1 : 0);
+    QVERIFY(!QFile::exists(f.bag() + QStringLiteral("/2.0.0")));
 }
 
-void TstCloudClient::stallReportedWithoutStopping()
+void TstCloudClient::checksAtOnceShareOneHandshake_data()
 {
-    timescale::divisor() = 30; // stall check every second
+    QTest::addColumn<int>("checks");
+    QTest::addColumn<bool>("withDownload");
+    QTest::newRow("two checks") << 2 << false;
+    QTest::newRow("three checks") << 3 << false;
+    QTest::newRow("checks and a download") << 2 << true;
+}
+
+// Several notifications of one plug-in ask for checks in the same moment:
+// one handshake and one version request go on the wire, and all of them end
+// with its outcome.
+void TstCloudClient::checksAtOnceShareOneHandshake()
+{
+    QFETCH(int, checks);
+    QFETCH(bool, withDownload);
+    CloudFixture f;
+    QVERIFY(f.start());
+    f.offer(4096);
+    COnlineUpgrade client;
+    client.setDownloadDir(f.bag());
+    QSignalSpy finished(&client, &COnlineUpgrade::sigCheckUpdateFinish);
+    QSignalSpy done(&client, &COnlineUpgrade::sigDownloadFinish);
+    for (int i = 0; i < checks; ++i)
+        client.CheckUpdate(QStringLiteral("1.0.0"));
+    if (withDownload)
+        client.StartDownload();
+    QVERIFY(finished.wait(kWaitMs));
+    QCOMPARE(finished.at(0).at(0).toString(), f.emulator.config().offeredUrl);
+    if (withDownload) {
+        QVERIFY(done.wait(kWaitMs));
+        QVERIFY(done.at(0).at(0).toBool());
+    }
+    QCOMPARE(client.GetUpgradeBean().nStatus, withDownload ? 13 : 10);
+    QList<QByteArray> paths;
+    for (const CloudEmulator::Request &request : f.emulator.requests())
+        if (request.method == "POST")
+            paths << request.path;
+    QCOMPARE(paths, QList<QByteArray>({kTokenPath, kTokenPath, kVersionPath}));
+    QCOMPARE(f.emulator.refusedSignatures(), 0);
+
+    // Nothing of the joined checks is still under way: the next check is one
+    // version request with the same token and one outcome.
+    f.emulator.clearRequests();
+    QVERIFY(check(client));
+    QCOMPARE(finished.size(), 2);
+    QCOMPARE(f.emulator.requests().size(), 1);
+    QCOMPARE(client.GetUpgradeBean().nStatus, 10);
+    QCOMPARE(done.size(), withDownload ? 1 : 0);
+}
+
+// A signed body is good for one nonce: after the answer step failed, the next
+// check starts with a fresh challenge instead of re-sending the spent body.
+void TstCloudClient::failedArmedExchangeThenGoodCheck()
+{
     CloudFixture f;
     QVERIFY(f.start());
     f.emulator.config().offeredUrl = f.emulator.packageUrl(QStringLiteral("pkg.zip"));
-    f.emulator.config().packageData = packageBytes(200 * 1024);
-    f.emulator.config().stallAtPercent = 50;
+    f.emulator.config().answerStatus = 500;
+    COnlineUpgrade client;
+    QVERIFY(check(client));
+    QCOMPARE(client.GetUpgradeBean().nStatus, 11);
+    QCOMPARE(f.emulator.requests().size(), 2);
 
+    f.emulator.config().answerStatus = 200;
+    f.emulator.clearRequests();
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(check(client));
+        QCOMPARE(client.GetUpgradeBean().nStatus, 10);
+        QCOMPARE(client.GetUpgradeBean().strUrl, f.emulator.config().offeredUrl);
+    }
+    const QList<CloudEmulator::Request> requests = f.emulator.requests();
+    QCOMPARE(requests.size(), 4); // challenge, answer, version, version
+    QCOMPARE(requests[0].body, QByteArray("{\n}\n"));
+    QCOMPARE(f.emulator.refusedSignatures(), 0);
+}
+
+// A token the service no longer takes fails one check; the next one fetches
+// a new token instead of failing until the old one expires.
+void TstCloudClient::refusedTokenDropped()
+{
+    CloudFixture f;
+    QVERIFY(f.start());
+    f.emulator.config().offeredUrl = f.emulator.packageUrl(QStringLiteral("pkg.zip"));
+    COnlineUpgrade client;
+    QVERIFY(check(client));
+    QCOMPARE(client.GetUpgradeBean().nStatus, 10);
+
+    f.emulator.revokeTokens();
+    f.emulator.clearRequests();
+    QVERIFY(check(client));
+    QCOMPARE(client.GetUpgradeBean().nStatus, 11);
+    QCOMPARE(f.emulator.requests().size(), 1);
+
+    f.emulator.clearRequests();
+    QVERIFY(check(client));
+    QCOMPARE(client.GetUpgradeBean().nStatus, 10);
+    QCOMPARE(f.emulator.requests().size(), 3);
+    QCOMPARE(f.emulator.requests().first().path, kTokenPath);
+}
+
+void TstCloudClient::failedDownloadCheckStartsNothingLater_data()
+{
+    QTest::addColumn<bool>("noNonce");
+    QTest::addColumn<int>("versionStatus");
+    QTest::addColumn<bool>("offer");
+    QTest::newRow("token step fails") << true << 200 << true;
+    QTest::newRow("version step fails") << false << 500 << true;
+    QTest::newRow("nothing offered any more") << false << 200 << false;
+}
+
+// "Start upgrade" whose check fails ends that download as failed, once; a
+// later check (a hot-plug, the check button) never starts a download.
+void TstCloudClient::failedDownloadCheckStartsNothingLater()
+{
+    QFETCH(bool, noNonce);
+    QFETCH(int, versionStatus);
+    QFETCH(bool, offer);
+    CloudFixture f;
+    QVERIFY(f.start());
+    f.offer(4096);
+    if (noNonce)
+        f.emulator.config().tokenLifetimeSeconds = -1; // every check does the handshake
     COnlineUpgrade client;
     client.setDownloadDir(f.bag());
     QVERIFY(check(client));
+
+    f.emulator.config().challengeWithoutNonce = noNonce;
+    f.emulator.config().versionStatus = versionStatus;
+    if (!offer)
+        f.emulator.config().offeredUrl.clear();
     QSignalSpy done(&client, &COnlineUpgrade::sigDownloadFinish);
-    QSignalSpy progress(&client, &COnlineUpgrade::sigDownloadProgress);
-    QElapsedTimer clock;
-    qint64 firstReport = -1;
-    connect(&client, &COnlineUpgrade::sigDownloadFinish, this, [&] {
-        if (firstReport < 0)
-            firstReport = clock.elapsed();
-    });
-    clock.start();
     client.StartDownload();
-    QTRY_VERIFY_WITH_TIMEOUT(done.size() >= 2, 8000);
-    QCOMPARE(progress.last().at(0).toLongLong(), qint64(50));
-    // The first tick (after 1 s) only records the value; the reports come at
-    // the second and third ticks.
-    QVERIFY2(firstReport > 1500, qPrintable(QString::number(firstReport)));
-    QVERIFY(!done.at(0).at(0).toBool() && !done.at(1).at(0).toBool());
+    QVERIFY(done.wait(kWaitMs));
+    QCOMPARE(done.size(), 1);
+    QVERIFY(!done.at(0).at(0).toBool());
+
+    f.emulator.config() = CloudEmulator::Config();
+    f.offer(4096);
+    QVERIFY(check(client));
+    QCOMPARE(client.GetUpgradeBean().nStatus, 10);
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(f.countRequests("GET"), 0);
+    QCOMPARE(filesBelow(f.bag()), QStringList());
+}
+
+void TstCloudClient::checkDuringDownload_data()
+{
+    QTest::addColumn<QString>("otherVersion");
+    QTest::addColumn<QString>("otherMd5");
+    QTest::addColumn<int>("versionStatus");
+    QTest::newRow("another version and md5") << "9.9.9"
+                                             << "00000000000000000000000000000000" << 200;
+    QTest::newRow("failed check") << "9.9.9" << QString() << 500;
+}
+
+// A check that ends while a download runs changes nothing of it: the package
+// is checked against, named after and recorded with the offer it started from.
+void TstCloudClient::checkDuringDownload()
+{
+    QFETCH(QString, otherVersion);
+    QFETCH(QString, otherMd5);
+    QFETCH(int, versionStatus);
+    CloudFixture f;
+    QVERIFY(f.start());
+    CloudEmulator::Config &config = f.emulator.config();
+    config.offeredUrl = f.emulator.packageUrl(QStringLiteral("pkg.zip"));
+    config.packageData = packageBytes(200 * 1024);
+    config.sendMd5 = true;
+    config.stallAtPercent = 50;
+    COnlineUpgrade client;
+    client.setDownloadDir(f.bag());
+    QVERIFY(check(client));
+    QSignalSpy progress(&client, &COnlineUpgrade::sigDownloadProgress);
+    QSignalSpy done(&client, &COnlineUpgrade::sigDownloadFinish);
+    client.StartDownload();
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toLongLong() == 50,
+                             kWaitMs);
+
+    config.offeredVersion = otherVersion;
+    config.md5Override = otherMd5;
+    config.versionStatus = versionStatus;
+    QVERIFY(check(client));
+    QCOMPARE(client.GetUpgradeBean().nStatus, versionStatus == 200 ? 10 : 11);
+    f.emulator.releaseStall();
+    QVERIFY(done.wait(kWaitMs));
+    QCOMPARE(done.size(), 1);
+    QVERIFY(done.at(0).at(0).toBool());
+    QCOMPARE(done.at(0).at(1).toString(), f.bag() + QStringLiteral("/2.0.0"));
+    QCOMPARE(readFile(done.at(0).at(1).toString()), config.packageData);
+    QCOMPARE(client.downloadVersion(), QStringLiteral("2.0.0"));
+}
+
+// A stalled download ends, reported once: the transfer is aborted, what
+// arrived is removed, and nothing is reported or kept when the server
+// would have gone on.
+void TstCloudClient::stallEndsDownload()
+{
+    timescale::watchdogDivisor() = 30; // stall check every second
+    CloudFixture f;
+    QVERIFY(f.start());
+    f.offer(200 * 1024);
+    f.emulator.config().stallAtPercent = 50;
+    LogCapture log;
+
+    Downloader d(f);
+    QVERIFY(d.checkThenDownload());
+    QCOMPARE(d.done.size(), 1);
+    QVERIFY(!d.done.at(0).at(0).toBool());
+    QCOMPARE(d.client.GetUpgradeBean().nStatus, 14);
+    QVERIFY(log.countStartingWith(QStringLiteral("download made no progress at")) == 1);
+    QCOMPARE(filesBelow(f.bag()), QStringList());
 
     f.emulator.releaseStall();
-    QTRY_VERIFY_WITH_TIMEOUT(done.last().at(0).toBool(), 8000);
-    for (int i = 0; i + 1 < done.size(); ++i)
-        QVERIFY(!done.at(i).at(0).toBool());
-    QCOMPARE(readFile(done.last().at(1).toString()), f.emulator.config().packageData);
-    // The stall check ends with the transfer.
-    const int reports = done.size();
-    QTest::qWait(1500);
-    QCOMPARE(done.size(), reports);
+    QTest::qWait(timescale::watchdogMs(3 * 30000)); // three more stall periods
+    QCOMPARE(d.done.size(), 1);
+    QCOMPARE(filesBelow(f.bag()), QStringList());
 }
 
 void TstCloudClient::destroyedDuringDownload()
 {
     CloudFixture f;
     QVERIFY(f.start());
-    f.emulator.config().offeredUrl = f.emulator.packageUrl(QStringLiteral("pkg.zip"));
-    f.emulator.config().packageData = packageBytes(64 * 1024);
+    f.offer(64 * 1024);
     f.emulator.config().stallAtPercent = 50;
     auto *client = new COnlineUpgrade;
     client->setDownloadDir(f.bag());
     QVERIFY(check(*client));
     QSignalSpy progress(client, &COnlineUpgrade::sigDownloadProgress);
     client->StartDownload();
-    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toLongLong() == 50, 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toLongLong() == 50,
+                             kWaitMs);
     delete client;
     f.emulator.releaseStall();
     QTest::qWait(200); // late network events find nothing to deliver to

@@ -11,6 +11,7 @@ class TstOnlineForm : public QObject
     Q_OBJECT
 private slots:
     void offerThenDownloadingThenOfferAgain();
+    void versionsShownAsPlainText();
 };
 
 void TstOnlineForm::offerThenDownloadingThenOfferAgain()
@@ -49,6 +50,23 @@ void TstOnlineForm::offerThenDownloadingThenOfferAgain()
         form.setDownloadProgress(100);
         QCOMPARE(progress->value(), 100);
     }
+}
+
+// Versions come from the camera and the service; markup in them is shown as
+// written, not rendered (no images fetched, no links, no layout games).
+void TstOnlineForm::versionsShownAsPlainText()
+{
+    COnlineUpgradeForm form;
+    CDeviceUpgradeBean bean;
+    bean.strCurVersion = QStringLiteral("<i>1.0</i>");
+    bean.strNewVersion = QStringLiteral("<h1>2.0</h1><img src=\"file:///etc/passwd\">");
+    form.setUpgradeBean(bean);
+    for (const char *name : {"lblCurVer", "lblNewVer"}) {
+        auto *label = form.findChild<QLabel *>(name);
+        QVERIFY(label);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+    QCOMPARE(form.findChild<QLabel *>("lblNewVer")->text(), bean.strNewVersion);
 }
 
 QTEST_MAIN(TstOnlineForm)

@@ -38,6 +38,8 @@ private slots:
     void init() { timescale::divisor() = 10; }
     void cleanup() { QFile::remove(UpgradeHistory::defaultPath()); } // nothing left beside the test
     void checkOutcomes();
+    void plugInWithSeveralNotifications_data();
+    void plugInWithSeveralNotifications();
     void onlineUpgradeEndToEnd_data();
     void onlineUpgradeEndToEnd();
     void downloadEndingDuringAnUpgrade();
@@ -55,7 +57,7 @@ void TstOnlinePage::checkOutcomes()
     QVERIFY(find && check && marker);
     // The simulated camera is found at start; its check offers nothing.
     QCOMPARE(page.deviceMode, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(find->text(), QStringLiteral("Is the latest version"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(find->text(), QStringLiteral("Is the latest version"), 60000);
     QVERIFY(marker->isHidden() && !check->isHidden());
 
     struct Step {
@@ -74,7 +76,7 @@ void TstOnlinePage::checkOutcomes()
         f.emulator.config().versionStatus = step.versionStatus;
         find->setText(QString());
         QTest::mouseClick(check, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!find->text().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!find->text().isEmpty(), 60000);
         QCOMPARE(find->text(), QString::fromLatin1(step.text));
         QVERIFY(!find->isHidden());
         QCOMPARE(find->isEnabled(), step.enabled);
@@ -83,6 +85,54 @@ void TstOnlinePage::checkOutcomes()
         QCOMPARE(check->isHidden(), step.enabled);
         check->show();
     }
+}
+
+void TstOnlinePage::plugInWithSeveralNotifications_data()
+{
+    QTest::addColumn<int>("notifications"); // besides the simulated camera's own
+    QTest::newRow("one more") << 1;
+    QTest::newRow("three more") << 3;
+}
+
+// Started without the camera, then plugged in: the system sends several
+// notifications for one plug-in, each finding the camera. One handshake and
+// one version request go on the wire, and the offer appears.
+void TstOnlinePage::plugInWithSeveralNotifications()
+{
+    QFETCH(int, notifications);
+    CloudFixture f;
+    QVERIFY(f.start());
+    f.emulator.config().offeredUrl = f.emulator.packageUrl(QStringLiteral("pkg.zip"));
+    SimFixture sim;
+    sim.camera().unplug();
+    QWindowBase window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Widget *page = window.contents();
+    QCOMPARE(page->deviceMode, 0);
+    auto *find = page->findChild<QPushButton *>("btnFindNewVer");
+    QVERIFY(find);
+
+    sim.camera().plug();
+    for (int i = 0; i < notifications; ++i)
+        emit window.usbDeviceUpOrDown(1, QStringLiteral("2207"), QStringLiteral("0017"));
+    QTRY_VERIFY_WITH_TIMEOUT(!find->isHidden() && !find->text().isEmpty(), 60000);
+    QCOMPARE(find->text(), QStringLiteral("Find a new version and upgrade it>"));
+    QVERIFY(find->isEnabled());
+    QList<QByteArray> paths;
+    for (const CloudEmulator::Request &request : f.emulator.requests())
+        paths << request.path;
+    QCOMPARE(paths, QList<QByteArray>({"/derez/v1.0/token/get", "/derez/v1.0/token/get",
+                                       "/derez/v1.0/ota/version/get"}));
+    QCOMPARE(f.emulator.refusedSignatures(), 0);
+
+    // Nothing else was left under way: the check button adds one request.
+    QSignalSpy served(&f.emulator, &CloudEmulator::requestReceived);
+    find->setText(QString());
+    QMetaObject::invokeMethod(page, "on_btnCheckUpdate_clicked");
+    QTRY_VERIFY_WITH_TIMEOUT(!find->text().isEmpty(), 60000);
+    QCOMPARE(served.size(), 1);
+    QCOMPARE(f.emulator.requests().size(), 4);
 }
 
 void TstOnlinePage::onlineUpgradeEndToEnd_data()
@@ -128,7 +178,7 @@ void TstOnlinePage::onlineUpgradeEndToEnd()
     QVERIFY(page);
     page->onlineClient()->setDownloadDir(f.bag());
     auto *find = page->findChild<QPushButton *>("btnFindNewVer");
-    QTRY_VERIFY_WITH_TIMEOUT(find->isEnabled() && !find->isHidden(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(find->isEnabled() && !find->isHidden(), 60000);
     QCOMPARE(find->text(), QStringLiteral("Find a new version and upgrade it>"));
 
     // The dialog runs modally; it is driven from inside its own event loop.

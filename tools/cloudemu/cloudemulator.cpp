@@ -203,6 +203,10 @@ void CloudEmulator::handleToken(QSslSocket *socket, const Request &request)
         respond(socket, 403, R"({"code":403,"msg":"signature refused"})");
         return;
     }
+    if (m_config.answerStatus != 200) {
+        respond(socket, m_config.answerStatus, R"({"code":500,"msg":"service error"})");
+        return;
+    }
     QString token;
     if (!m_config.answerWithoutToken) {
         token = randomHex(16);
@@ -225,14 +229,19 @@ void CloudEmulator::handleVersion(QSslSocket *socket, const Request &request)
         respond(socket, m_config.versionStatus, R"({"code":500,"msg":"service error"})");
         return;
     }
-    const bool offer = !m_config.offeredUrl.isEmpty();
+    // Nothing is offered to a camera that already runs the offered version.
+    const QString deviceVersion = QJsonDocument::fromJson(request.body)
+                                      .object()
+                                      .value(QLatin1String("deviceVersion"))
+                                      .toString();
+    const bool offer = !m_config.offeredUrl.isEmpty() && m_config.offeredVersion != deviceVersion;
     QString md5;
     if (!m_config.md5Override.isEmpty())
         md5 = m_config.md5Override;
     else if (m_config.sendMd5)
         md5 = QString::fromLatin1(packageMd5());
     const QJsonObject info{{"version", m_config.offeredVersion},
-                           {"url", m_config.offeredUrl},
+                           {"url", offer ? m_config.offeredUrl : QString()},
                            {"expireTime", QDateTime::currentSecsSinceEpoch() + 86400},
                            {"size", packageSize()},
                            {"md5", md5}};
@@ -249,7 +258,9 @@ void CloudEmulator::handlePackage(QSslSocket *socket, const Request &request)
     const int hop = QUrlQuery(url).queryItemValue(QStringLiteral("hop")).toInt();
     if (hop < m_config.redirects) {
         const QString next = url.path() + QStringLiteral("?hop=%1").arg(hop + 1);
-        const QString target = m_config.relativeRedirect ? next : baseUrl() + next;
+        QString target = m_config.relativeRedirect ? next : baseUrl() + next;
+        if (m_config.redirectToHttp)
+            target = QStringLiteral("http://127.0.0.1:%1").arg(serverPort()) + next;
         respond(socket, 302, QByteArray(), "Location: " + target.toUtf8() + "\r\n");
         return;
     }

@@ -23,6 +23,7 @@ public:
         bool challengeWith401 = false; // answer the challenge with HTTP 401
         bool challengeWithoutNonce = false;
         bool answerWithoutToken = false;
+        int answerStatus = 200; // anything else fails the signed token request
         int tokenLifetimeSeconds = 3600;
         int versionStatus = 200;     // anything else fails the version request
         int versionReplyPadding = 0; // extra bytes of white space in the version reply
@@ -35,6 +36,7 @@ public:
         bool chunked = false;          // no Content-Length, chunked encoding
         int redirects = 0;             // redirects before the package is served
         bool relativeRedirect = false; // redirect targets given as relative paths
+        bool redirectToHttp = false;   // redirect targets given as plain http URLs
         int packageStatus = 200;       // anything else fails the download
         int stallAtPercent = -1;       // stop sending at this percent ...
         int stallMs = -1;              // ... for this long (-1: until releaseStall())
@@ -60,6 +62,8 @@ public:
     QList<Request> requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
     int refusedSignatures() const { return m_refusedSignatures; }
+    // Forgets every token handed out: later version requests get HTTP 401.
+    void revokeTokens() { m_tokens.clear(); }
     // Resumes every download held by stallAtPercent.
     void releaseStall();
 
