@@ -29,10 +29,17 @@ if [ -z "${CAMKEEPER_CLOUD_URL:-}" ]; then
     export CAMKEEPER_CLOUD_URL
     export CAMKEEPER_CA_FILE="$PWD/tests/data/cloud-test-ca.pem"
 fi
-# The demo runs the simulated camera unless CAMKEEPER_BACKEND says otherwise.
-export CAMKEEPER_BACKEND="${CAMKEEPER_BACKEND:-sim}"
+# The simulated camera runs unless a camera is attached (or CAMKEEPER_BACKEND
+# says otherwise).
+if [ -z "${CAMKEEPER_BACKEND:-}" ]; then
+    CAMKEEPER_BACKEND=sim
+    grep -qsx 2207 /sys/bus/usb/devices/*/idVendor && CAMKEEPER_BACKEND=native
+fi
+export CAMKEEPER_BACKEND
 if [ "$CAMKEEPER_BACKEND" = sim ]; then
-    echo "Simulated camera; for a real one run CAMKEEPER_BACKEND=native bash scripts/run.sh (README: Real cameras on Linux)"
+    echo "camera:          simulated (with a camera attached this starts the native backend; README: Real cameras on Linux)"
+else
+    echo "camera:          native backend ($CAMKEEPER_BACKEND)"
 fi
 app_dir="$PWD/build"
 samples=$(cd "$app_dir/samples" && echo *.zip)
