@@ -1,6 +1,9 @@
 #include "platform/platform.h"
 
 #include "platform/sim/simbackend.h"
+#ifdef Q_OS_WIN
+#include "platform/windows/winbackend.h"
+#endif
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -19,11 +22,19 @@ std::unique_ptr<Backend> &instance()
 
 std::unique_ptr<Backend> chooseBackend()
 {
-    // No native backend yet: the simulated camera answers on every system.
-    // CAMKEEPER_BACKEND=sim will keep forcing it once native ones exist.
+    // The native backend where one exists; CAMKEEPER_BACKEND=sim forces the
+    // simulated camera.
     const QByteArray wanted = qgetenv("CAMKEEPER_BACKEND");
+#ifdef Q_OS_WIN
+    if (wanted != "sim") {
+        if (!wanted.isEmpty() && wanted != "native")
+            qWarning() << "unknown backend" << wanted << "- using the native one";
+        return std::make_unique<windows::WinBackend>();
+    }
+#else
     if (!wanted.isEmpty() && wanted != "sim")
         qWarning() << "unknown backend" << wanted << "- using the simulated camera";
+#endif
     return std::make_unique<sim::SimBackend>(/*handControls=*/true);
 }
 
