@@ -55,6 +55,8 @@ DIST="$BUILD_WIN/camkeeper-windows-x64"
 rm -rf "$DIST"
 mkdir -p "$DIST/plugins" "$DIST/res"
 cp "$BUILD_WIN/build/camkeeper.exe" "$BUILD_WIN/build/tools/cloudemu/camkeeper-cloud.exe" "$DIST/"
+# The build keeps its debug information; the shipped programs go without.
+x86_64-w64-mingw32-strip --strip-debug "$DIST"/*.exe
 for group in platforms mediaservice imageformats styles audio; do
     [ -d "$QT_PREFIX/plugins/$group" ] && cp -r "$QT_PREFIX/plugins/$group" "$DIST/plugins/"
 done
