@@ -1,8 +1,8 @@
 ; Installer for camkeeper on 64-bit Windows: copies the runnable folder,
 ; adds a Start-menu shortcut and an uninstaller.
 ; makensis -DVERSION=x.y.z -DSOURCE=<folder> -DICON=<ico> -DOUTFILE=<setup.exe> camkeeper.nsi
-Unicode true
-!include "x64.nsh"
+; A 64-bit installer, like the program it installs.
+Target amd64-unicode
 
 Name "camkeeper ${VERSION}"
 OutFile "${OUTFILE}"
@@ -22,6 +22,7 @@ UninstPage instfiles
 
 Section "camkeeper"
     SetRegView 64
+    SetShellVarContext all ; shortcuts for every user of the machine
     SetOutPath "$INSTDIR"
     File /r "${SOURCE}\*.*"
     WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -39,6 +40,7 @@ SectionEnd
 
 Section "Uninstall"
     SetRegView 64
+    SetShellVarContext all
     Delete "$SMPROGRAMS\camkeeper\camkeeper.lnk"
     Delete "$SMPROGRAMS\camkeeper\Uninstall camkeeper.lnk"
     RMDir "$SMPROGRAMS\camkeeper"
