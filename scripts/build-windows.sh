@@ -13,7 +13,7 @@ cd "$ROOT"
 
 packages=(cmake ccache g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
           libz-mingw-w64-dev mingw-w64-tools binutils-mingw-w64-x86-64
-          qttools5-dev-tools qttools5-dev wine wine64 nsis xz-utils)
+          qttools5-dev-tools qttools5-dev wine wine64 nsis xz-utils xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -6,7 +6,6 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$ROOT/scripts/windows-env.sh"
 [ -f "$BUILD_WIN/build/CTestTestfile.cmake" ] || bash "$ROOT/scripts/build-windows.sh"
-command -v xvfb-run >/dev/null || bash "$ROOT/scripts/install-deps.sh"
 
 # Wine passes WINEQT_X into the Windows process as QT_X; without forced
 # stderr logging QtTest writes to the debug log and prints nothing.
