@@ -4,6 +4,9 @@
 #ifdef CAMKEEPER_NATIVE_LINUX
 #include "platform/linux/linuxbackend.h"
 #endif
+#ifdef Q_OS_WIN
+#include "platform/windows/winbackend.h"
+#endif
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -22,13 +25,19 @@ std::unique_ptr<Backend> &instance()
 
 std::unique_ptr<Backend> chooseBackend()
 {
+    // The native backend where one exists; CAMKEEPER_BACKEND=sim forces the
+    // simulated camera.
     const QByteArray wanted = qgetenv("CAMKEEPER_BACKEND");
     if (wanted == "sim")
         return std::make_unique<sim::SimBackend>(/*handControls=*/true);
-#ifdef CAMKEEPER_NATIVE_LINUX
+#if defined(CAMKEEPER_NATIVE_LINUX) || defined(Q_OS_WIN)
     if (!wanted.isEmpty() && wanted != "native")
         qWarning() << "unknown backend" << wanted << "- using the native one";
+#ifdef Q_OS_WIN
+    return std::make_unique<windows::WinBackend>();
+#else
     return std::make_unique<linuxos::LinuxBackend>();
+#endif
 #else
     if (!wanted.isEmpty())
         qWarning() << "no backend" << wanted << "on this system - using the simulated camera";

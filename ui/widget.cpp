@@ -9,6 +9,7 @@
 #include "online/conlineupgrade.h"
 #include "online/conlineupgradeform.h"
 #include "online/onlineoutcome.h"
+#include "ui/helpview.h"
 #include "ui/moviewhileshown.h"
 #include "upgrade/cupdatemodelex.h"
 #include "upgrade/deviceupgradeadapter.h"
@@ -30,7 +31,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStandardPaths>
-#include <QWebEngineView>
 
 namespace
 {
@@ -180,7 +180,7 @@ QUrl Widget::helpPageUrl(const QLocale &locale)
 
 void Widget::on_helpmanual_slots()
 {
-    m_helpView = new QWebEngineView(this);
+    m_helpView = new HelpView(this);
     m_helpView->load(helpPageUrl(QLocale()));
     ui->verticalLayout_6->addWidget(m_helpView);
     m_helpView->show();

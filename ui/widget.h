@@ -19,12 +19,12 @@ class COnlineUpgradeForm;
 class CUpdateModelEx;
 class DeviceLocator;
 class DeviceUpgradeAdapter;
+class HelpView;
 class PostUpgradeQuery;
 class UpgradeSequence;
 class QLabel;
 class QLocale;
 class QMovie;
-class QWebEngineView;
 
 namespace Ui
 {
@@ -173,7 +173,7 @@ private:
     int m_picHeight = 0;
     int m_picWidth = 0;
     QPixmap m_devPicture;
-    QWebEngineView *m_helpView = nullptr;
+    HelpView *m_helpView = nullptr;
     PostUpgradeQuery *m_postUpgradeQuery = nullptr;
     std::unique_ptr<DeviceUpgradeAdapter> m_upgradeDevice;
     UpgradeSequence *m_upgradeSequence = nullptr;

@@ -288,11 +288,14 @@ void SimCamera::watchDrive()
 
 void SimCamera::install()
 {
-    QFile md5File(driveRoot() + QStringLiteral("/MD5.txt"));
     QFile package(driveRoot() + QStringLiteral("/output.zip"));
     QByteArray wanted;
-    if (md5File.open(QIODevice::ReadOnly))
-        wanted = md5File.readLine().left(32).toLower();
+    {
+        // Closed before the drive goes: Windows deletes no open file.
+        QFile md5File(driveRoot() + QStringLiteral("/MD5.txt"));
+        if (md5File.open(QIODevice::ReadOnly))
+            wanted = md5File.readLine().left(32).toLower();
+    }
     QCryptographicHash hash(QCryptographicHash::Md5);
     const bool digestOk = package.open(QIODevice::ReadOnly) && hash.addData(&package) &&
                           hash.result().toHex() == wanted;

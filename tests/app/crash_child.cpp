@@ -9,11 +9,16 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#ifdef _WIN32
+#include <direct.h>
+#define chdir _chdir
+#else
 #include <unistd.h>
+#endif
 
 int main(int argc, char *argv[])
 {
-    if (argc < 3 || ::chdir(argv[1]) != 0)
+    if (argc < 3 || chdir(argv[1]) != 0)
         return 2;
     crashreporter::install();
     if (argc > 3)
@@ -23,7 +28,11 @@ int main(int argc, char *argv[])
     if (std::strcmp(argv[2], "fpe") == 0)
         ::raise(SIGFPE);
     if (std::strcmp(argv[2], "zone") == 0) {
+#ifdef _WIN32
+        _putenv_s("TZ", "XYZ-5");
+#else
         ::setenv("TZ", "XYZ-5", 1);
+#endif
         crashreporter::refreshLocalTime();
     }
     volatile int *null = nullptr;

@@ -1,12 +1,12 @@
 #include "app/webengineasroot.h"
 #include "tests/support/countingwidget.h"
+#include "ui/helpview.h"
 
 #include <QStackedWidget>
-#include <QWebEngineView>
 #include <QtTest>
 
 // The help page really loads the help files beside the executable (the build
-// copies res/ next to this test). Needs a real X server for the web engine.
+// copies res/ next to this test). The web engine needs a real X server.
 class TestHelpPage : public QObject
 {
     Q_OBJECT
@@ -15,11 +15,16 @@ private slots:
     void initTestCase()
     {
         allowWebEngineAsRoot();
+#ifdef CAMKEEPER_HELP_WEBENGINE
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
             QSKIP("the web engine needs a real X server");
+#endif
     }
 
-    void cleanup() { QLocale::setDefault(QLocale::c()); }
+    void cleanup()
+    {
+        QLocale::setDefault(QLocale::c());
+    }
 
     void urlFollowsTheLocale_data()
     {
@@ -51,11 +56,11 @@ private slots:
         CountingWidget page;
         page.resize(1000, 700);
         page.show();
-        QVERIFY(page.findChildren<QWebEngineView *>().isEmpty()); // made on first use
+        QVERIFY(page.findChildren<HelpView *>().isEmpty()); // made on first use
         page.changeToHelp();
-        const auto views = page.findChildren<QWebEngineView *>();
+        const auto views = page.findChildren<HelpView *>();
         QCOMPARE(views.size(), 1);
-        QWebEngineView *view = views.first();
+        HelpView *view = views.first();
         QCOMPARE(view->parentWidget()->objectName(), QStringLiteral("page_3"));
         QCOMPARE(page.findChild<QStackedWidget *>("stackedWidget")->currentIndex(), 2);
         QCOMPARE(page.released, 1); // the help page releases the settings page's camera
@@ -65,7 +70,7 @@ private slots:
         // Later visits reuse the view.
         page.changeToDevice();
         page.changeToHelp();
-        QCOMPARE(page.findChildren<QWebEngineView *>().size(), 1);
+        QCOMPARE(page.findChildren<HelpView *>().size(), 1);
     }
 };
 

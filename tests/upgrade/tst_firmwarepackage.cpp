@@ -5,7 +5,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -157,14 +156,15 @@ private slots:
             QCOMPARE(digest, QByteArray("d41d8cd98f00b204e9800998ecf8427e"));
     }
 
-    void md5MatchesMd5sum()
+    // A file larger than any read buffer, against the digest md5sum gives.
+    void md5OfLargeFile()
     {
         const QString file = path(QStringLiteral("large.bin"));
-        QVERIFY(writeFile(file, randomBytes(24 * 1024 * 1024 + 123)));
-        QProcess md5sum;
-        md5sum.start(QStringLiteral("md5sum"), {file});
-        QVERIFY(md5sum.waitForFinished(30000));
-        QCOMPARE(firmwarepackage::getFileMd5(file), md5sum.readAllStandardOutput().left(32));
+        QByteArray data(24 * 1024 * 1024 + 123, Qt::Uninitialized);
+        for (int i = 0; i < data.size(); ++i)
+            data[i] = char(i % 251);
+        QVERIFY(writeFile(file, data));
+        QCOMPARE(firmwarepackage::getFileMd5(file), QByteArray("836f35a1cdbea04afae569371600b51e"));
     }
 
     void md5OfMissingFile()

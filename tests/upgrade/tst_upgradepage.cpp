@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -117,6 +118,8 @@ private slots:
     void initTestCase()
     {
         qputenv("HOME", m_dir.path().toUtf8()); // the download folder goes under it
+        // The system's own file dialog is no QFileDialog the test could answer.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         m_good = m_dir.filePath("fw_1.3.0.zip");
         QVERIFY(makePackage(m_good, "1.0.4", "1.3.0.250601"));
     }
@@ -366,9 +369,12 @@ private slots:
         QCOMPARE(title, QStringLiteral("Tip"));
         QVERIFY(text.startsWith("Export Succeed, File Path:"));
         const QString path = text.mid(QStringLiteral("Export Succeed, File Path:").size());
-        QVERIFY(path.startsWith(m_dir.path()));
+        // The system's download folder (under HOME where that decides it).
+        QVERIFY(path.startsWith(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) +
+                                "/"));
         QVERIFY(QFileInfo(path).fileName().startsWith(camera().serialNumber.right(8) + "_"));
         QVERIFY(readFile(path).startsWith("config/device.ini"));
+        QVERIFY(QFile::remove(path));
 
         // Not answering: the drive never shows.
         camera().returnToVideo();
