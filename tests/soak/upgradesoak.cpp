@@ -163,6 +163,10 @@ public:
             verdicts = page->upgradeHistory().size() - verdictsBefore;
             if (verdicts > 0)
                 newest = page->upgradeHistory().first();
+            // A volume left open would keep the camera's drive from going.
+            if (camera.openVolumes)
+                problems
+                    << QStringLiteral("%1 volumes open after the verdict").arg(camera.openVolumes);
             if (QApplication::activeModalWidget())
                 problems << QStringLiteral("a dialog was left open");
         }
