@@ -11,7 +11,9 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAMKEEPER_SANITIZE=
     -DCAMKEEPER_BENCH=OFF >/dev/null
 cmake --build build-asan -j2
 
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=0"
+# The program's own crash handler must see its signals (the crash reporter's
+# tests check the dump it writes); a fault still ends the test that made it.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_init_order=1:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitize/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/sanitize/ubsan.supp"
 export QTWEBENGINE_DISABLE_SANDBOX=1
