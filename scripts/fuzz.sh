@@ -27,7 +27,8 @@ fi
 
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
     -DCAMKEEPER_SANITIZE=address,undefined,fuzzer-no-link -DCAMKEEPER_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j2 --target "${targets[@]}" >/dev/null
+cmake --build build-fuzz -j2 --target "${targets[@]}" >build-fuzz/build.log 2>&1 ||
+    { tail -50 build-fuzz/build.log >&2; exit 1; }
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitize/lsan.supp:print_suppressions=0"
