@@ -1,7 +1,7 @@
-// The firmware package's Version entry reader and MD5 helpers on garbled
+// The firmware package's Version entry reader and MD5 functions on garbled
 // zips. The first byte chooses whether the rest is the whole archive or the
 // text of a Version entry inside a sound one. Invariants: the reader either
-// fails or yields versions without separators, and every digest helper
+// fails or yields versions without separators, and every digest function
 // agrees with a one-shot MD5 of the bytes.
 #include "tests/fuzz/fuzzcheck.h"
 #include "upgrade/firmwarepackage.h"
