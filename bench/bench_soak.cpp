@@ -22,10 +22,11 @@ int main(int argc, char **argv)
     if (!ok)
         seed = quint32(QDateTime::currentMSecsSinceEpoch());
 
+    std::fprintf(stderr, "soak: %d upgrades, seed %u\n", upgrades, seed);
     QTemporaryDir dir;
     const UpgradeSoak::Result result = UpgradeSoak(dir.path()).run(upgrades, seed);
     for (const QString &problem : result.problems)
-        std::fprintf(stderr, "soak (seed %u): %s\n", seed, qPrintable(problem));
+        std::fprintf(stderr, "soak: %s\n", qPrintable(problem));
     std::printf("soak_upgrades: %d upgrades\n", result.upgrades);
     std::printf("soak_violations: %d violations\n", result.violations);
     return 0;
