@@ -7,6 +7,8 @@
 
 // The help page really loads the help files beside the executable (the build
 // copies res/ next to this test). The web engine needs a real X server.
+// Its browser starts slowly on a busy machine or in a sanitized build, so the
+// loads wait on the page's title with a wide bound.
 class TestHelpPage : public QObject
 {
     Q_OBJECT
@@ -18,6 +20,10 @@ private slots:
 #ifdef CAMKEEPER_HELP_WEBENGINE
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
             QSKIP("the web engine needs a real X server");
+        // A virtual X server has no GPU; the browser's GPU process would only
+        // add start-up time and a process that can stall.
+        if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
 #endif
     }
 
@@ -64,7 +70,7 @@ private slots:
         QCOMPARE(view->parentWidget()->objectName(), QStringLiteral("page_3"));
         QCOMPARE(page.findChild<QStackedWidget *>("stackedWidget")->currentIndex(), 2);
         QCOMPARE(page.released, 1); // the help page releases the settings page's camera
-        QTRY_COMPARE_WITH_TIMEOUT(view->title(), title, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), title, 120000);
         QCOMPARE(view->url(), expected);
 
         // Later visits reuse the view.
