@@ -39,6 +39,25 @@ public:
     // Returns 0 when the folder was created (or creation was tried), -1 when it existed.
     static int MakeDir(const QString &path);
 
+    struct TokenReply {
+        QString accessToken;
+        qint64 expireTime = 0;
+        QString nonce;
+        qint64 timestamp = 0;
+    };
+    struct VersionReply {
+        qint64 isNeedUpgrade = 0;
+        QString version;
+        QString url;
+        qint64 expireTime = 0;
+        qint64 size = 0;
+        QString md5;
+    };
+
+    // The service's token and version replies, read as the client reads them.
+    static TokenReply ParseTokenResponse(const QByteArray &body);
+    static VersionReply ParseVersionResponse(const QByteArray &body);
+
 signals:
     void sigCheckUpdate();
     void sigTokenGet();
@@ -71,21 +90,6 @@ private:
         bool armed = false;
         void reset() { *this = TokenRequest{QString(), {}, QString(), {}, 0, {}, false}; }
     };
-    struct TokenReply {
-        QString accessToken;
-        qint64 expireTime = 0;
-        QString nonce;
-        qint64 timestamp = 0;
-    };
-    struct VersionReply {
-        qint64 isNeedUpgrade = 0;
-        QString version;
-        QString url;
-        qint64 expireTime = 0;
-        qint64 size = 0;
-        QString md5;
-    };
-
     // What a check ends with: the main page told (sigCheckUpdateFinish) and/or
     // the download of the offer started.
     struct CheckAsk {
@@ -106,8 +110,6 @@ private:
     void SetTokenRequest(const QString &nonce, qint64 timestamp);
     QByteArray BuildTokenBody() const;
     QByteArray BuildVersionBody() const;
-    static TokenReply ParseTokenResponse(const QByteArray &body);
-    static VersionReply ParseVersionResponse(const QByteArray &body);
     QString SignTokenRequest() const;
     static QByteArray DeriveSigningKey();
 
