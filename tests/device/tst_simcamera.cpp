@@ -256,7 +256,7 @@ void TstSimCamera::upgradeFaults()
 void TstSimCamera::exportDriveHoldsConfig()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("tar")).isEmpty())
-        QSKIP("No tar program to read the archive with (Wine has none)");
+        QSKIP("no tar program to read the archive with (Wine has none)");
     SimFixture sim;
     auto device = bindCamera(sim.camera());
     NodeStep step;
