@@ -113,6 +113,9 @@ bool SimControlWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_followed && (!event || event->type() == QEvent::Show)) {
         placeBeside();
         show();
+        // Where the frame exists only once the window does (Windows), the
+        // first placement measured the window without it.
+        placeBeside();
     }
     return false;
 }

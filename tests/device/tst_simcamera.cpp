@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace platform;
@@ -254,6 +255,8 @@ void TstSimCamera::upgradeFaults()
 
 void TstSimCamera::exportDriveHoldsConfig()
 {
+    if (QStandardPaths::findExecutable(QStringLiteral("tar")).isEmpty())
+        QSKIP("no tar program to read the archive with (Wine has none)");
     SimFixture sim;
     auto device = bindCamera(sim.camera());
     NodeStep step;
