@@ -8,10 +8,12 @@
 #include "ui/widget.h"
 #include "upgrade/upgradehistory.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -144,6 +146,14 @@ public:
         if (m_fault == WindowClosed) {
             QTimer::singleShot(pick(0, 400), &camera, [windowGuard] {
                 if (windowGuard) {
+                    // During an upgrade the window asks first; the user
+                    // answers "Close", so the attempt is recorded and the
+                    // window goes only once the question is gone.
+                    QTimer::singleShot(0, [] {
+                        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                        if (QAbstractButton *close = box ? box->button(QMessageBox::Yes) : nullptr)
+                            close->click();
+                    });
                     windowGuard->close();
                     delete windowGuard.data();
                 }
