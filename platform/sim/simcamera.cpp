@@ -261,20 +261,36 @@ void SimCamera::removeDrive()
     m_watch.stop();
     if (m_state != State::Drive)
         return;
-    QDir(driveRoot()).removeRecursively();
     setState(State::Absent);
+    removeDriveFolder(0);
     emitLater(10);
     emitLater(2);
+}
+
+void SimCamera::removeDriveFolder(int attempt)
+{
+    // A drive goes whatever the computer holds open on it. Windows keeps a
+    // folder with an open file (the copy still writing), so the simulated
+    // drive goes as soon as the file is let go.
+    if (m_state == State::Drive)
+        return; // a new drive in the same place
+    if (QDir(driveRoot()).removeRecursively() || attempt >= 100)
+        return;
+    QTimer::singleShot(50, this, [this, attempt] { removeDriveFolder(attempt + 1); });
 }
 
 void SimCamera::watchDrive()
 {
     if (m_state != State::Drive || m_filesSeen)
         return;
-    QFile md5(driveRoot() + QStringLiteral("/MD5.txt"));
-    if (!QFileInfo::exists(driveRoot() + QStringLiteral("/output.zip")) ||
-        !md5.open(QIODevice::ReadOnly) || !md5.readAll().contains('\n'))
+    if (!QFileInfo::exists(driveRoot() + QStringLiteral("/output.zip")))
         return;
+    {
+        // Closed before the drive may go: Windows cannot remove an open file.
+        QFile md5(driveRoot() + QStringLiteral("/MD5.txt"));
+        if (!md5.open(QIODevice::ReadOnly) || !md5.readAll().contains('\n'))
+            return;
+    }
     m_filesSeen = true;
     m_watch.stop();
     if (unplugIfAt(UnplugAt::FilesWritten) || faults.driveNeverGoes)

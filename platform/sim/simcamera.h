@@ -170,6 +170,7 @@ private:
     void scheduleDrive(bool forExport);
     void showDrive(bool forExport);
     void removeDrive();
+    void removeDriveFolder(int attempt);
     void watchDrive();
     void install();
     void emitLater(int flag, const QString &vid = QString(), const QString &pid = QString());

@@ -143,16 +143,22 @@ public:
             hung = true;
             delete windowGuard.data();
         });
+        // Set when the window was closed during the upgrade: it then records
+        // the attempt as failed in place of a verdict.
+        auto closedDuringUpgrade = std::make_shared<bool>(false);
         if (m_fault == WindowClosed) {
-            QTimer::singleShot(pick(0, 400), &camera, [windowGuard] {
+            QTimer::singleShot(pick(0, 400), &camera, [windowGuard, closedDuringUpgrade] {
                 if (windowGuard) {
                     // During an upgrade the window asks first; the user
                     // answers "Close", so the attempt is recorded and the
                     // window goes only once the question is gone.
-                    QTimer::singleShot(0, [] {
+                    QTimer::singleShot(0, [closedDuringUpgrade] {
                         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                        if (QAbstractButton *close = box ? box->button(QMessageBox::Yes) : nullptr)
+                        if (QAbstractButton *close =
+                                box ? box->button(QMessageBox::Yes) : nullptr) {
+                            *closedDuringUpgrade = true;
                             close->click();
+                        }
                     });
                     windowGuard->close();
                     delete windowGuard.data();
@@ -182,6 +188,13 @@ public:
         }
         if (verdicts != (page && cameraFound ? 1 : 0))
             problems << QStringLiteral("%1 verdicts").arg(verdicts);
+        if (!page && *closedDuringUpgrade) {
+            // The window is gone; the file must hold its one failed record.
+            verdicts = 1;
+            newest = UpgradeHistory(historyPath).load().value(0);
+            if (newest.nStatus != CDeviceUpgradeBean::UpgradeFailed)
+                problems << QStringLiteral("closing during the upgrade recorded no failure");
+        }
 
         delete windowGuard.data();
         // Let deferred deletions and the sequence's own clean-up run.
