@@ -112,7 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     if (reply->error() == QNetworkReply::NoError) {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && !reply->hasRawHeader("Transfer-Encoding"))
+        // 204 and 304 answers have no body whatever length they announce.
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const bool bodyless = status == 204 || status == 304;
+        if (length.isValid() && !bodyless && !reply->hasRawHeader("Transfer-Encoding"))
             FUZZ_CHECK(body.size() == length.toLongLong());
         FUZZ_CHECK(lastReceived == -1 || lastReceived == body.size());
     }
